@@ -1,0 +1,491 @@
+// The toolkit adapter on Qt 6 Widgets.  Qt's defaults differ from what the
+// window relies on in several places, each handled here:
+// - exit runs only when the focus moves to another control of the window
+//   (not when the window is deactivated or a message box takes the focus);
+// - the window previews every character key, and Tab, Shift+Tab and focus
+//   next walk the layout's tab order, skipping disabled controls and those
+//   without a tab stop;
+// - Enter on a focused button presses it and reaches no key handler;
+// - an edit focused other than by the mouse selects its whole text;
+// - the maximum length limits typing only, never text written by code;
+// - labels size themselves to their caption.
+#include "Toolkit.h"
+
+#include "Windows1252.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextDocument>
+#include <QValidator>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::size_t kShortTextMax = 255;
+
+QString ToQString(std::string_view bytes)
+{
+    return QString::fromStdU32String(windows1252::ToUnicode(bytes));
+}
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The first maxBytes characters of a screen text as Windows-1252 bytes.
+std::string ToShortText(const QString& text)
+{
+    // Enough UTF-16 units for 255 code points, surrogate pairs included.
+    const QString head = text.left(static_cast<qsizetype>(2 * kShortTextMax));
+    return windows1252::FromUnicode(head.toStdU32String(), kShortTextMax);
+}
+
+QColor ResolveColor(const TColorRef& ref, const QPalette& palette, QPalette::ColorRole systemRole)
+{
+    if (const auto* rgb = std::get_if<TColor>(&ref)) {
+        return QColor(rgb->r, rgb->g, rgb->b);
+    }
+    return std::get<TSystemColor>(ref) == TSystemColor::ButtonFace
+        ? palette.color(QPalette::Button)
+        : palette.color(systemRole);
+}
+
+// Debian has none of the layout's Windows fonts: the closest metric-
+// compatible or sans-serif families stand in, at the same pixel heights.
+void InstallFontSubstitutes()
+{
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Tahoma", {"DejaVu Sans", "Liberation Sans"});
+    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
+}
+
+QFont MakeFont(const TFontDesc& desc)
+{
+    QFont font(FromUtf8(desc.name));
+    font.setPixelSize(desc.pixelHeight);
+    font.setBold(desc.bold);
+    font.setItalic(desc.italic);
+    return font;
+}
+
+// Limits what the user types into an edit to maxLength characters, cutting
+// an insertion to what fits, as a native edit does; text that is already
+// longer (written by code) can still be shortened.
+class MaxLengthValidator : public QValidator {
+public:
+    MaxLengthValidator(QLineEdit* edit, int maxLength) : QValidator(edit), edit_(edit), max_(maxLength) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        const qsizetype before = edit_->text().size();
+        if (input.size() <= max_ || input.size() <= before) {
+            return Acceptable;
+        }
+        // Drop the inserted characters that do not fit (they end at pos).
+        const qsizetype room = std::max<qsizetype>(max_, before);
+        const qsizetype excess = std::min<qsizetype>(input.size() - room, pos);
+        input.remove(pos - excess, excess);
+        pos -= static_cast<int>(excess);
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* edit_;
+    int max_;
+};
+
+} // namespace
+
+class TForm::Impl : public QObject {
+public:
+    Impl(TForm* owner, const TFormDesc& layout);
+
+    TForm* owner;
+    TFormDesc layout;
+    QPointer<QWidget> window;
+    std::vector<std::unique_ptr<TControl>> controls;           // declaration order
+    std::vector<std::pair<TControl*, const TControlDesc*>> tabCycle; // tab order
+    std::map<std::string, TNotifyEvent, std::less<>> notifyHandlers;
+    std::map<std::string, TKeyPressEvent, std::less<>> keyPressHandlers;
+    bool shownOnce = false;
+    bool resending = false;
+
+    const TControlDesc* DescOf(const QWidget* widget) const
+    {
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i]->Widget() == widget) {
+                return &layout.controls[i];
+            }
+        }
+        return nullptr;
+    }
+    TControl* ControlOf(const QWidget* widget) const
+    {
+        for (const auto& c : controls) {
+            if (c->Widget() == widget) {
+                return c.get();
+            }
+        }
+        return nullptr;
+    }
+    TControl* Find(std::string_view name) const
+    {
+        for (const auto& c : controls) {
+            if (c->Name() == name) {
+                return c.get();
+            }
+        }
+        throw std::logic_error("layout has no control " + std::string(name));
+    }
+
+    void Raise(const std::string& handler, TObject* sender)
+    {
+        const auto it = notifyHandlers.find(handler);
+        if (it != notifyHandlers.end() && it->second) {
+            it->second(sender);
+        }
+    }
+
+    void WalkFocus(bool forward, Qt::FocusReason reason);
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void RunExitOfFocusedEdit();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool PreviewKey(QWidget* target, QKeyEvent* key);
+};
+
+namespace {
+
+// The window itself: keeps the layout's outer size once the frame is known,
+// and lets the field being left run its exit rule before the window closes.
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(std::function<void()> beforeClose) : beforeClose_(std::move(beforeClose)) {}
+    void SetOuterSize(int width, int height) { outer_ = {width, height}; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty() && outer_.isValid()) {
+            resize(outer_ - frame);
+        }
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        beforeClose_();
+        event->accept();
+    }
+
+private:
+    std::function<void()> beforeClose_;
+    QSize outer_;
+};
+
+} // namespace
+
+TForm::Impl::Impl(TForm* formOwner, const TFormDesc& formLayout)
+    : owner(formOwner), layout(formLayout)
+{
+    InstallFontSubstitutes();
+    auto* form = new FormWidget([this] { RunExitOfFocusedEdit(); });
+    window = form;
+    form->setObjectName(FromUtf8(layout.name));
+    form->setWindowTitle(FromUtf8(layout.caption));
+    form->move(layout.left, layout.top);
+    form->resize(layout.width, layout.height);
+    form->SetOuterSize(layout.width, layout.height);
+    form->setFont(MakeFont(layout.font));
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, ResolveColor(layout.color, palette, QPalette::Window));
+    palette.setColor(QPalette::WindowText, ResolveColor(layout.font.color, palette, QPalette::WindowText));
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+
+    for (const TControlDesc& desc : layout.controls) {
+        QWidget* widget = nullptr;
+        QPalette::ColorRole textRole = QPalette::WindowText;
+        switch (desc.kind) {
+        case TControlKind::Label: {
+            auto* label = new QLabel(FromUtf8(desc.text), form);
+            label->setTextFormat(Qt::PlainText);
+            widget = label;
+            controls.push_back(std::make_unique<TLabel>(desc.name, widget));
+            break;
+        }
+        case TControlKind::Edit: {
+            auto* edit = new QLineEdit(FromUtf8(desc.text), form);
+            edit->setMaxLength(std::numeric_limits<int>::max());
+            if (desc.maxLength > 0) {
+                edit->setValidator(new MaxLengthValidator(edit, desc.maxLength));
+            }
+            edit->setCursorPosition(0);
+            widget = edit;
+            textRole = QPalette::Text;
+            controls.push_back(std::make_unique<TEdit>(desc.name, widget));
+            break;
+        }
+        case TControlKind::Button: {
+            auto* button = new QPushButton(FromUtf8(desc.text), form);
+            button->setAutoDefault(true); // Enter presses the focused button
+            button->setDefault(false);
+            widget = button;
+            textRole = QPalette::ButtonText;
+            TControl* control = controls.emplace_back(std::make_unique<TButton>(desc.name, widget)).get();
+            const std::string handler = desc.onClick;
+            QObject::connect(button, &QPushButton::clicked, this,
+                             [this, handler, control] { Raise(handler, control); });
+            break;
+        }
+        }
+        widget->setObjectName(FromUtf8(desc.name));
+        widget->setGeometry(desc.left, desc.top, desc.width, desc.height);
+        if (desc.font) {
+            widget->setFont(MakeFont(*desc.font));
+            QPalette p = widget->palette();
+            p.setColor(textRole, ResolveColor(desc.font->color, p, textRole));
+            widget->setPalette(p);
+        }
+        if (desc.kind == TControlKind::Label) {
+            widget->adjustSize(); // labels size themselves to their caption
+        } else {
+            widget->setFocusPolicy(desc.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            widget->installEventFilter(this);
+        }
+        widget->setEnabled(desc.enabled);
+        if (!desc.hint.empty()) {
+            widget->setToolTip(Qt::convertFromPlainText(FromUtf8(desc.hint), Qt::WhiteSpaceNoWrap));
+        }
+    }
+
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (layout.controls[i].tabOrder >= 0) {
+            tabCycle.emplace_back(controls[i].get(), &layout.controls[i]);
+        }
+    }
+    std::stable_sort(tabCycle.begin(), tabCycle.end(), [](const auto& a, const auto& b) {
+        return a.second->tabOrder < b.second->tabOrder;
+    });
+
+    QObject::connect(qApp, &QApplication::focusChanged, this,
+                     [this](QWidget* old, QWidget* now) { OnFocusChanged(old, now); });
+}
+
+void TForm::Impl::WalkFocus(bool forward, Qt::FocusReason reason)
+{
+    const auto n = static_cast<std::ptrdiff_t>(tabCycle.size());
+    if (n == 0) {
+        return;
+    }
+    const QWidget* active = QApplication::focusWidget();
+    if (active == nullptr || active->window() != window) {
+        active = window->focusWidget();
+    }
+    std::ptrdiff_t start = forward ? -1 : n; // with no active control: from the first
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        if (tabCycle[static_cast<std::size_t>(i)].first->Widget() == active) {
+            start = i;
+        }
+    }
+    const bool hasActive = start >= 0 && start < n;
+    const std::ptrdiff_t steps = hasActive ? n - 1 : n;
+    for (std::ptrdiff_t k = 1; k <= steps; ++k) {
+        const std::ptrdiff_t i = ((forward ? start + k : start - k) % n + n) % n;
+        const auto& [control, desc] = tabCycle[static_cast<std::size_t>(i)];
+        QWidget* w = control->Widget();
+        if (desc->tabStop && w->isVisible() && w->isEnabled()) {
+            w->setFocus(reason);
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                edit->selectAll();
+            }
+            return;
+        }
+    }
+}
+
+void TForm::Impl::OnFocusChanged(QWidget* old, QWidget* now)
+{
+    if (old == nullptr || now == nullptr || window.isNull() || now->window() != window) {
+        return; // the window lost the focus, or another window took it
+    }
+    if (qobject_cast<QLineEdit*>(old) == nullptr) {
+        return;
+    }
+    if (const TControlDesc* desc = DescOf(old); desc != nullptr && !desc->onExit.empty()) {
+        Raise(desc->onExit, ControlOf(old));
+    }
+}
+
+void TForm::Impl::RunExitOfFocusedEdit()
+{
+    QWidget* focused = window->focusWidget();
+    if (qobject_cast<QLineEdit*>(focused) == nullptr) {
+        return;
+    }
+    if (const TControlDesc* desc = DescOf(focused); desc != nullptr && !desc->onExit.empty()) {
+        Raise(desc->onExit, ControlOf(focused));
+    }
+}
+
+bool TForm::Impl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || resending) {
+        return false;
+    }
+    auto* target = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Tab && (mods & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+        WalkFocus((mods & Qt::ShiftModifier) == 0, (mods & Qt::ShiftModifier) == 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    if (key->key() == Qt::Key_Backtab) {
+        WalkFocus(false, Qt::BacktabFocusReason);
+        return true;
+    }
+    return PreviewKey(target, key);
+}
+
+bool TForm::Impl::PreviewKey(QWidget* target, QKeyEvent* key)
+{
+    const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (isEnter && mods == Qt::NoModifier && qobject_cast<QPushButton*>(target) != nullptr) {
+        return false; // the button presses itself; no character is produced
+    }
+    if (!layout.keyPreview || layout.onKeyPress.empty()) {
+        return false;
+    }
+    const auto handler = keyPressHandlers.find(layout.onKeyPress);
+    if (handler == keyPressHandlers.end() || !handler->second) {
+        return false;
+    }
+    const QString text = key->text();
+    char typed = 0;
+    if (isEnter) {
+        typed = '\r';
+    } else if (!text.isEmpty()) {
+        typed = windows1252::FromCodePoint(text.toStdU32String().front());
+    } else {
+        return false; // not a character key
+    }
+    char changed = typed;
+    handler->second(owner, changed);
+    if (changed == typed) {
+        return false;
+    }
+    if (changed != 0 && target != nullptr) {
+        // The handler replaced the character: the control receives the new one.
+        const QString replacement(QChar(static_cast<char16_t>(windows1252::ToCodePoint(changed))));
+        QKeyEvent substitute(QEvent::KeyPress, 0, key->modifiers(), replacement);
+        resending = true;
+        QCoreApplication::sendEvent(target, &substitute);
+        resending = false;
+    }
+    return true;
+}
+
+// ---- TForm ----------------------------------------------------------------
+
+TForm::TForm(const TFormDesc& layout) : TObject(layout.name), impl_(std::make_unique<Impl>(this, layout)) {}
+
+TForm::~TForm()
+{
+    delete impl_->window.data();
+}
+
+QWidget* TForm::Widget() const noexcept { return impl_->window.data(); }
+
+std::string TForm::ReadText(const TEdit* edit) const
+{
+    return ToShortText(static_cast<QLineEdit*>(edit->Widget())->text());
+}
+
+void TForm::WriteText(TEdit* edit, std::string_view text)
+{
+    auto* line = static_cast<QLineEdit*>(edit->Widget());
+    line->setText(ToQString(text));
+    line->setCursorPosition(0);
+}
+
+void TForm::WriteText(TLabel* label, std::string_view text)
+{
+    auto* widget = static_cast<QLabel*>(label->Widget());
+    widget->setText(ToQString(text));
+    widget->adjustSize();
+}
+
+void TForm::FocusNext() { impl_->WalkFocus(true, Qt::TabFocusReason); }
+
+void TForm::MessageBox(std::string_view text)
+{
+    QMessageBox box(impl_->window);
+    box.setWindowTitle(impl_->window->windowTitle());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToQString(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TForm::Terminate()
+{
+    impl_->window->close();
+    QCoreApplication::quit();
+}
+
+void TForm::Show()
+{
+    QWidget* w = impl_->window;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (w->focusWidget() == nullptr) {
+        impl_->WalkFocus(true, Qt::TabFocusReason);
+    }
+}
+
+TLabel* TForm::FindLabel(std::string_view name) const { return &dynamic_cast<TLabel&>(*impl_->Find(name)); }
+TEdit* TForm::FindEdit(std::string_view name) const { return &dynamic_cast<TEdit&>(*impl_->Find(name)); }
+TButton* TForm::FindButton(std::string_view name) const { return &dynamic_cast<TButton&>(*impl_->Find(name)); }
+
+void TForm::BindNotify(const std::string& handler, TNotifyEvent event)
+{
+    impl_->notifyHandlers[handler] = std::move(event);
+}
+
+void TForm::BindKeyPress(const std::string& handler, TKeyPressEvent event)
+{
+    impl_->keyPressHandlers[handler] = std::move(event);
+}
+
+void TForm::RestoreComponent(std::string_view component, const TPropertyRestorer& restore)
+{
+    for (const TComponentDesc& desc : impl_->layout.components) {
+        if (desc.name != component) {
+            continue;
+        }
+        for (const auto& [name, value] : desc.properties) {
+            if (!restore(name, value)) {
+                throw std::logic_error("layout stores an unknown property " + desc.name + "." + name);
+            }
+        }
+    }
+}
+
+int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<TForm>()>& createMainForm)
+{
+    QApplication app(argc, argv);
+    const std::unique_ptr<TForm> mainForm = createMainForm();
+    mainForm->Show();
+    return QApplication::exec();
+}
