@@ -1,1 +1,457 @@
-int main(){}
+// Drives the real window with key and mouse events, on the offscreen
+// platform: focus order, Enter, selection on entry, exit rules, the
+// generate and validate commands, the message box and the layout.
+#include "Form1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kInvalidBand = QStringLiteral("Banda Magnética Inválida");
+const QString kValidBand = QStringLiteral("Banda Magnética do Cheque correta!");
+
+// Closes the next modal message box as soon as it is up, remembering its
+// text and what the window showed meanwhile.
+class MessageBoxCloser {
+public:
+    explicit MessageBoxCloser(const QLabel* caption)
+    {
+        QTimer::singleShot(0, [this, caption] { Close(caption); });
+    }
+    int shown = 0;
+    QString text;
+    QString captionWhileUp;
+    bool windowBlocked = false;
+
+private:
+    void Close(const QLabel* caption)
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(10, [this, caption] { Close(caption); });
+            return;
+        }
+        ++shown;
+        text = box->text();
+        captionWhileUp = caption->text();
+        windowBlocked = box->isModal() && box->buttons().size() == 1;
+        box->button(QMessageBox::Ok)->click();
+    }
+};
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+
+    QLineEdit* Edit(const char* name) const { return form->Widget()->findChild<QLineEdit*>(name); }
+    QPushButton* Button(const char* name) const { return form->Widget()->findChild<QPushButton*>(name); }
+    QLabel* Label(const char* name) const { return form->Widget()->findChild<QLabel*>(name); }
+    static QString Focused()
+    {
+        QWidget* w = QApplication::focusWidget();
+        return w != nullptr ? w->objectName() : QString();
+    }
+    static void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, mods);
+    }
+    static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    void ClickOn(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2)); }
+    // Moves to a field by Tab from eComp, so that it is entered by the keyboard.
+    void FocusByTab(const char* name)
+    {
+        Edit("eComp")->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20 && Focused() != name; ++i) {
+            Press(Qt::Key_Tab);
+        }
+        QCOMPARE(Focused(), QString(name));
+    }
+    void SetTopLine(const QString& comp, const QString& banco, const QString& agencia,
+                    const QString& conta, const QString& cheque, const QString& tipo, const QString& razao)
+    {
+        Edit("eComp")->setText(comp);
+        Edit("eBanco")->setText(banco);
+        Edit("eAgencia")->setText(agencia);
+        Edit("eConta")->setText(conta);
+        Edit("eCheque")->setText(cheque);
+        Edit("eTipif")->setText(tipo);
+        Edit("eRazao")->setText(razao);
+    }
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(form->Widget()));
+    }
+    void cleanup() { form.reset(); }
+
+    void layoutHasEveryControlAsDescribed()
+    {
+        const TFormDesc& layout = Form1Layout();
+        QCOMPARE(layout.controls.size(), std::size_t{37}); // and the CMC7 component
+        QCOMPARE(form->Widget()->windowTitle(), QStringLiteral("Exemplo de Uso do Componente TCMC7"));
+        QCOMPARE(form->Widget()->frameGeometry().size(), QSize(507, 409));
+        for (const TControlDesc& d : layout.controls) {
+            QWidget* w = form->Widget()->findChild<QWidget*>(QString::fromStdString(d.name));
+            QVERIFY2(w != nullptr, d.name.c_str());
+            QCOMPARE(w->pos(), QPoint(d.left, d.top));
+            QCOMPARE(w->isEnabled(), d.enabled);
+            const QString text = QString::fromStdString(d.text);
+            switch (d.kind) {
+            case TControlKind::Label:
+                QVERIFY(qobject_cast<QLabel*>(w) != nullptr);
+                QCOMPARE(static_cast<QLabel*>(w)->text(), text);
+                QVERIFY2(w->width() >= w->sizeHint().width(), d.name.c_str()); // whole caption
+                break;
+            case TControlKind::Edit:
+                QVERIFY(qobject_cast<QLineEdit*>(w) != nullptr);
+                QCOMPARE(static_cast<QLineEdit*>(w)->text(), text);
+                QCOMPARE(w->size(), QSize(d.width, d.height));
+                break;
+            case TControlKind::Button:
+                QVERIFY(qobject_cast<QPushButton*>(w) != nullptr);
+                QCOMPARE(static_cast<QPushButton*>(w)->text(), text);
+                QCOMPARE(w->size(), QSize(d.width, d.height));
+                QVERIFY(!static_cast<QPushButton*>(w)->isDefault());
+                break;
+            }
+            if (d.font) {
+                QCOMPARE(w->font().pixelSize(), d.font->pixelHeight);
+                QCOMPARE(w->font().bold(), d.font->bold);
+                QCOMPARE(w->font().italic(), d.font->italic);
+            }
+        }
+        // Hints, with their line breaks, on these four fields and no others.
+        for (const char* name : {"eDVAgencia", "eRazao", "eConta", "eTipif"}) {
+            QVERIFY2(!Edit(name)->toolTip().isEmpty(), name);
+        }
+        QVERIFY(Edit("eTipif")->toolTip().contains("5-Comum<br>6-Banc"));
+        QVERIFY(Edit("eRazao")->toolTip().contains("&lt;23728624&gt;0480001735&gt;9*466*00982642:"));
+        QVERIFY(Edit("eComp")->toolTip().isEmpty());
+        QVERIFY(Button("btGerar")->toolTip().isEmpty());
+        // Colours of the captions and of the part fields.
+        QCOMPARE(Label("Label1")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QCOMPARE(Label("Label2")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(Edit("cConta")->palette().color(QPalette::Text), QColor(0, 0, 255));
+        QCOMPARE(Edit("eBanda")->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QCOMPARE(Button("btGerar")->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+        // The component as its layout restores it.
+        QVERIFY(!form->CMC7.Valido());
+        QVERIFY(form->CMC7.CMC7().empty());
+        QVERIFY(form->CMC7.Banco().empty());
+    }
+
+    void startsInECompWithItsZerosSelected()
+    {
+        QCOMPARE(Focused(), QStringLiteral("eComp"));
+        QCOMPARE(Edit("eComp")->selectedText(), QStringLiteral("000"));
+        Type("1");
+        Press(Qt::Key_Return);
+        QCOMPARE(Edit("eComp")->text(), QStringLiteral("001"));
+        QCOMPARE(Focused(), QStringLiteral("eBanco"));
+        QCOMPARE(Edit("eBanco")->selectedText(), QStringLiteral("000"));
+    }
+
+    void tabWalksTheWholeCycleBothWays()
+    {
+        const QStringList cycle = {"eComp", "eBanco", "eAgencia", "eRazao", "eConta", "eCheque",
+                                   "eTipif", "btGerar", "eBanda", "btValida", "btSair", "cComp",
+                                   "cBanco", "cAgencia", "cConta", "cCheque", "eComp"};
+        for (qsizetype i = 1; i < cycle.size(); ++i) {
+            Press(Qt::Key_Tab);
+            QCOMPARE(Focused(), cycle[i]);
+        }
+        for (qsizetype i = cycle.size() - 2; i >= 0; --i) {
+            Press(Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(Focused(), cycle[i]);
+        }
+    }
+
+    void enterMovesLikeTabFromEveryField()
+    {
+        const QStringList fromEdits = {"eComp", "eBanco", "eAgencia", "eRazao", "eConta",
+                                       "eCheque", "eTipif", "btGerar"};
+        for (qsizetype i = 1; i < fromEdits.size(); ++i) {
+            Press(Qt::Key_Return);
+            QCOMPARE(Focused(), fromEdits[i]);
+        }
+        Edit("eBanda")->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Enter); // the keypad's Enter too
+        QCOMPARE(Focused(), QStringLiteral("btValida"));
+        const QStringList parts = {"cComp", "cBanco", "cAgencia", "cConta", "cCheque", "eComp"};
+        Edit("cComp")->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            Press(Qt::Key_Return);
+            QCOMPARE(Focused(), parts[i]);
+        }
+        // Enter never reaches a field as a character.
+        QCOMPARE(Edit("cCheque")->text(), QStringLiteral("000000"));
+    }
+
+    void enterOnAButtonPressesItAndKeepsTheFocus()
+    {
+        Button("btGerar")->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Return);
+        QCOMPARE(Label("Gerada1")->text(), QStringLiteral("<00000009<0000000005>000000000000:"));
+        QCOMPARE(Focused(), QStringLiteral("btGerar"));
+
+        Edit("eBanda")->setText("<23728624>0480001735>9*466*00982642:");
+        Button("btValida")->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Return);
+        QCOMPARE(Label("Gerada2")->text(), kValidBand);
+        QCOMPARE(Focused(), QStringLiteral("btValida"));
+
+        Button("btSair")->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Return);
+        QVERIFY(!form->Widget()->isVisible());
+    }
+
+    void keyboardEntrySelectsAllAndAClickSelectsNothing()
+    {
+        FocusByTab("eConta");
+        QCOMPARE(Edit("eConta")->selectedText(), QStringLiteral("0000000000"));
+        ClickOn(Edit("cConta"));
+        QCOMPARE(Focused(), QStringLiteral("cConta"));
+        QVERIFY(!Edit("cConta")->hasSelectedText());
+        // Full fields refuse typing until something is removed or selected.
+        ClickOn(Edit("eCheque"));
+        Type("9");
+        QCOMPARE(Edit("eCheque")->text(), QStringLiteral("000000"));
+    }
+
+    void disabledDisplayFieldsAreNeverReached()
+    {
+        for (const char* name : {"eDVAgencia", "eC1", "eC2", "eC3"}) {
+            ClickOn(Edit(name));
+            QCOMPARE(Focused(), QStringLiteral("eComp"));
+        }
+    }
+
+    void maxLengthLimitsTypingOnly()
+    {
+        FocusByTab("eAgencia");
+        Type("12345");
+        QCOMPARE(Edit("eAgencia")->text(), QStringLiteral("1234"));
+        // Text written by code is not cut; it can still be shortened by hand.
+        form->WriteText(form->eTipif, "56789");
+        QCOMPARE(Edit("eTipif")->text(), QStringLiteral("56789"));
+        Edit("eTipif")->setFocus(Qt::MouseFocusReason);
+        Edit("eTipif")->end(false);
+        Type("1");
+        QCOMPARE(Edit("eTipif")->text(), QStringLiteral("56789"));
+        Press(Qt::Key_Backspace);
+        QCOMPARE(Edit("eTipif")->text(), QStringLiteral("5678"));
+        // No limit on the band field.
+        Edit("eBanda")->setFocus(Qt::TabFocusReason);
+        Type(QString(300, '7'));
+        QCOMPARE(Edit("eBanda")->text().size(), 300);
+    }
+
+    void leavingTopLineFieldsFillsThemAndComputesCheckDigits()
+    {
+        Type("18");
+        Press(Qt::Key_Return);
+        Type("341");
+        Press(Qt::Key_Return);
+        Type("123");
+        Press(Qt::Key_Return);
+        QCOMPARE(Edit("eComp")->text(), QStringLiteral("018"));
+        QCOMPARE(Edit("eBanco")->text(), QStringLiteral("341"));
+        QCOMPARE(Edit("eAgencia")->text(), QStringLiteral("0123"));
+        QCOMPARE(Edit("eDVAgencia")->text(), QStringLiteral("6"));
+        QCOMPARE(Edit("eC1")->text(), QStringLiteral("6"));
+        QCOMPARE(Focused(), QStringLiteral("eRazao"));
+
+        Press(Qt::Key_Return); // leaving eRazao refills eCheque and C3
+        Type("12345");
+        Press(Qt::Key_Return);
+        QCOMPARE(Edit("eConta")->text(), QStringLiteral("0000012345"));
+        QCOMPARE(Edit("eC2")->text(), QStringLiteral("5"));
+        Type("42");
+        Press(Qt::Key_Tab);
+        QCOMPARE(Edit("eCheque")->text(), QStringLiteral("000042"));
+        QCOMPARE(Edit("eC3")->text(), QStringLiteral("6"));
+
+        // A bank changed after the branch was left changes nothing yet.
+        FocusByTab("eBanco");
+        Type("001");
+        Press(Qt::Key_Return);
+        QCOMPARE(Edit("eDVAgencia")->text(), QStringLiteral("6"));
+        QCOMPARE(Edit("eC1")->text(), QStringLiteral("6"));
+        Type("0006");
+        Press(Qt::Key_Return);
+        QCOMPARE(Edit("eDVAgencia")->text(), QStringLiteral("X"));
+    }
+
+    void exitRulesTakeWhateverTheFieldHolds()
+    {
+        // An emptied field becomes zeros; a letter stays where it is.
+        Press(Qt::Key_Backspace);
+        Press(Qt::Key_Return);
+        QCOMPARE(Edit("eComp")->text(), QStringLiteral("000"));
+        FocusByTab("eComp");
+        Type("1A");
+        Press(Qt::Key_Tab);
+        QCOMPARE(Edit("eComp")->text(), QStringLiteral("01A"));
+
+        // Leaving eRazao refills eCheque and C3 and leaves eRazao alone.
+        Edit("eCheque")->setText("7");
+        FocusByTab("eRazao");
+        Type(" 4x");
+        Press(Qt::Key_Tab);
+        QCOMPARE(Edit("eRazao")->text(), QStringLiteral(" 4x"));
+        QCOMPARE(Edit("eCheque")->text(), QStringLiteral("000007"));
+        QCOMPARE(Edit("eC3")->text(), QString(QChar(TCMC7::Modulo11("000007"))));
+    }
+
+    void clickingAButtonRunsTheExitRuleFirst()
+    {
+        FocusByTab("eCheque");
+        Type("42");
+        ClickOn(Button("btGerar"));
+        QCOMPARE(Edit("eCheque")->text(), QStringLiteral("000042"));
+        QCOMPARE(Label("Gerada1")->text(),
+                 QString::fromStdString(TCMC7::GeraCMC7("000", "0000", "000", "000042", "0000000000", "5", "")));
+    }
+
+    void generateShowsTheBandOrTheFailureText_data()
+    {
+        QTest::addColumn<QString>("razao");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no prefix") << "" << "5" << "<23728624<0480001735>900000982645:";
+        QTest::newRow("prefix 466") << "466" << "5" << "<23728624<0480001735>946600982642:";
+        QTest::newRow("prefix with blanks") << " 466\t" << "5" << "<23728624<0480001735>946600982642:";
+        QTest::newRow("blanks only") << "   " << "5" << "<23728624<0480001735>900000982645:";
+        QTest::newRow("empty type") << "" << "" << "Parametros incorretos.";
+        QTest::newRow("letter type") << "" << "X" << "Parametros incorretos.";
+    }
+    void generateShowsTheBandOrTheFailureText()
+    {
+        QFETCH(QString, razao);
+        QFETCH(QString, tipo);
+        QFETCH(QString, shown);
+        SetTopLine("048", "237", "2862", "0000098264", "000173", tipo, razao);
+        Edit("eBanda")->setText("left alone");
+        Edit("cComp")->setText("111");
+        ClickOn(Button("btGerar"));
+        QCOMPARE(Label("Gerada1")->text(), shown);
+        QVERIFY(Label("Gerada1")->width() >= Label("Gerada1")->sizeHint().width());
+        QCOMPARE(Edit("eBanda")->text(), QStringLiteral("left alone"));
+        QCOMPARE(Edit("cComp")->text(), QStringLiteral("111"));
+        QCOMPARE(Label("Gerada2")->text(), QStringLiteral("0"));
+    }
+
+    void validateSplitsAValidBand_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::newRow("asterisks") << "<23728624>0480001735>9*466*00982642:";
+        QTest::newRow("generated") << "<23728624<0480001735>946600982642:";
+        QTest::newRow("bare digits") << "237286240480001735946600982642";
+        QTest::newRow("outside the code page") << "中<23728624<0480001735>946600982642:😀€";
+    }
+    void validateSplitsAValidBand()
+    {
+        QFETCH(QString, band);
+        Edit("eBanda")->setText(band);
+        ClickOn(Button("btValida"));
+        QCOMPARE(Edit("cComp")->text(), QStringLiteral("048"));
+        QCOMPARE(Edit("cBanco")->text(), QStringLiteral("237"));
+        QCOMPARE(Edit("cAgencia")->text(), QStringLiteral("2862"));
+        QCOMPARE(Edit("cConta")->text(), QStringLiteral("4660098264"));
+        QCOMPARE(Edit("cCheque")->text(), QStringLiteral("000173"));
+        QCOMPARE(Label("Gerada2")->text(), kValidBand);
+        QVERIFY(!form->CMC7.Valido()); // the component's own band is never assigned
+    }
+
+    void validateReportsAnInvalidBand_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::newRow("empty") << "";
+        QTest::newRow("changed digit") << "<23728624>0480001735>9*466*00982643:";
+        QTest::newRow("29 digits") << "<23728624<0480001735>94660098264:";
+    }
+    void validateReportsAnInvalidBand()
+    {
+        QFETCH(QString, band);
+        Edit("eBanda")->setText("<23728624>0480001735>9*466*00982642:");
+        ClickOn(Button("btValida"));
+        QCOMPARE(Edit("cConta")->text(), QStringLiteral("4660098264"));
+
+        Edit("eBanda")->setText(band);
+        MessageBoxCloser closer(Label("Gerada2"));
+        ClickOn(Button("btValida"));
+        QCOMPARE(closer.shown, 1);
+        QCOMPARE(closer.text, QStringLiteral("BANDA INVÁLIDA !"));
+        QCOMPARE(closer.captionWhileUp, kInvalidBand);
+        QVERIFY(closer.windowBlocked);
+        for (const char* name : {"cComp", "cBanco", "cAgencia", "cConta", "cCheque"}) {
+            QVERIFY2(Edit(name)->text().isEmpty(), name);
+        }
+        QVERIFY(QTest::qWaitForWindowActive(form->Widget()));
+        QCOMPARE(Focused(), QStringLiteral("btValida"));
+    }
+
+    void pastingAMegabyteIntoTheBandField()
+    {
+        const QString huge = "<23728624<0480001735>946600982642:" + QString(1 << 20, QChar(0x4E2D));
+        QApplication::clipboard()->setText(huge);
+        FocusByTab("eBanda");
+        if (QApplication::clipboard()->text() == huge) {
+            Press(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Edit("eBanda")->insert(huge); // no clipboard on this platform
+        }
+        QCOMPARE(Edit("eBanda")->text().size(), huge.size());
+        ClickOn(Button("btValida"));
+        // Only the first 255 characters count: the band at its head is valid.
+        QCOMPARE(Label("Gerada2")->text(), kValidBand);
+
+        Edit("eBanda")->setText(QString(1 << 20, QChar(0x4E2D)) + "<23728624<0480001735>946600982642:");
+        MessageBoxCloser closer(Label("Gerada2"));
+        ClickOn(Button("btValida"));
+        QCOMPARE(closer.shown, 1);
+    }
+
+    void closingRunsTheExitRuleFirst()
+    {
+        FocusByTab("eCheque");
+        Type("42");
+        ClickOn(Button("btSair"));
+        QCOMPARE(Edit("eCheque")->text(), QStringLiteral("000042"));
+        QVERIFY(!form->Widget()->isVisible());
+    }
+
+    void resizingMovesNoControl()
+    {
+        const QPoint before = Button("btSair")->pos();
+        form->Widget()->resize(300, 200);
+        QCOMPARE(Button("btSair")->pos(), before);
+        form->Widget()->resize(900, 700);
+        QCOMPARE(Button("btSair")->pos(), before);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Form1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "Form1Test.moc"

@@ -77,17 +77,36 @@ QFont MakeFont(const TFontDesc& desc)
     return font;
 }
 
+// A hint as rich text, so that its line breaks show and nothing in it is
+// taken for markup.
+QString HintHtml(const QString& hint)
+{
+    QStringList lines = hint.split(u'\n');
+    for (QString& line : lines) {
+        line = line.toHtmlEscaped();
+    }
+    return "<p style='white-space:pre'>" + lines.join("<br>") + "</p>";
+}
+
 // Limits what the user types into an edit to maxLength characters, cutting
 // an insertion to what fits, as a native edit does; text that is already
 // longer (written by code) can still be shortened.
 class MaxLengthValidator : public QValidator {
 public:
-    MaxLengthValidator(QLineEdit* edit, int maxLength) : QValidator(edit), edit_(edit), max_(maxLength) {}
+    MaxLengthValidator(QLineEdit* edit, int maxLength)
+        : QValidator(edit), max_(maxLength), before_(edit->text().size())
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [this](const QString& text) { before_ = text.size(); });
+    }
+
+    // Text written by code passes whole.
+    void SetWritingByCode(bool on) { byCode_ = on; }
 
     State validate(QString& input, int& pos) const override
     {
-        const qsizetype before = edit_->text().size();
-        if (input.size() <= max_ || input.size() <= before) {
+        const qsizetype before = before_;
+        if (byCode_ || input.size() <= max_ || input.size() <= before) {
             return Acceptable;
         }
         // Drop the inserted characters that do not fit (they end at pos).
@@ -99,8 +118,9 @@ public:
     }
 
 private:
-    QLineEdit* edit_;
     int max_;
+    qsizetype before_;
+    bool byCode_ = false;
 };
 
 } // namespace
@@ -114,6 +134,7 @@ public:
     QPointer<QWidget> window;
     std::vector<std::unique_ptr<TControl>> controls;           // declaration order
     std::vector<std::pair<TControl*, const TControlDesc*>> tabCycle; // tab order
+    std::map<const QWidget*, MaxLengthValidator*> limits; // edits with a maximum length
     std::map<std::string, TNotifyEvent, std::less<>> notifyHandlers;
     std::map<std::string, TKeyPressEvent, std::less<>> keyPressHandlers;
     bool shownOnce = false;
@@ -226,7 +247,9 @@ TForm::Impl::Impl(TForm* formOwner, const TFormDesc& formLayout)
             auto* edit = new QLineEdit(FromUtf8(desc.text), form);
             edit->setMaxLength(std::numeric_limits<int>::max());
             if (desc.maxLength > 0) {
-                edit->setValidator(new MaxLengthValidator(edit, desc.maxLength));
+                auto* limit = new MaxLengthValidator(edit, desc.maxLength);
+                edit->setValidator(limit);
+                limits[edit] = limit;
             }
             edit->setCursorPosition(0);
             widget = edit;
@@ -263,7 +286,7 @@ TForm::Impl::Impl(TForm* formOwner, const TFormDesc& formLayout)
         }
         widget->setEnabled(desc.enabled);
         if (!desc.hint.empty()) {
-            widget->setToolTip(Qt::convertFromPlainText(FromUtf8(desc.hint), Qt::WhiteSpaceNoWrap));
+            widget->setToolTip(HintHtml(FromUtf8(desc.hint)));
         }
     }
 
@@ -413,7 +436,15 @@ std::string TForm::ReadText(const TEdit* edit) const
 void TForm::WriteText(TEdit* edit, std::string_view text)
 {
     auto* line = static_cast<QLineEdit*>(edit->Widget());
+    const auto found = impl_->limits.find(line);
+    MaxLengthValidator* limit = found != impl_->limits.end() ? found->second : nullptr;
+    if (limit != nullptr) {
+        limit->SetWritingByCode(true);
+    }
     line->setText(ToQString(text));
+    if (limit != nullptr) {
+        limit->SetWritingByCode(false);
+    }
     line->setCursorPosition(0);
 }
 
@@ -435,6 +466,7 @@ void TForm::MessageBox(std::string_view text)
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    impl_->window->activateWindow(); // the focus goes back where it was
 }
 
 void TForm::Terminate()
@@ -447,7 +479,6 @@ void TForm::Show()
 {
     QWidget* w = impl_->window;
     w->show();
-    w->raise();
     w->activateWindow();
     if (w->focusWidget() == nullptr) {
         impl_->WalkFocus(true, Qt::TabFocusReason);
