@@ -1,0 +1,94 @@
+// cmc7 digitos: the top line's check digits as the window shows them when
+// each field is left: the branch check digit and C1, C2, C3.
+#include "Args.h"
+#include "BandReport.h"
+#include "CMC7.h"
+#include "Commands.h"
+#include "Output.h"
+#include "TopLine.h"
+
+#include <array>
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Uso: cmc7 digitos --compe C --banco B --agencia A --conta T --cheque Q\n"
+    "                  [--formato tsv|csv|json]\n"
+    "Completa cada campo com zeros à esquerda, como a janela faz ao sair dele\n"
+    "(compe 3, banco 3, agência 4, conta 10, cheque 6), e calcula o dígito da\n"
+    "agência e os dígitos C1 (compe, banco e agência), C2 (conta) e C3\n"
+    "(cheque). Um campo omitido vale como vazio (só zeros).\n";
+
+} // namespace
+
+int Digitos(const std::vector<std::string>& args)
+{
+    const ParsedArgs parsed =
+        ParseArgs(args, {"compe", "banco", "agencia", "conta", "cheque", "formato"}, {"help"});
+    if (!parsed.error.empty() || !parsed.operands.empty()) {
+        Complain("digitos: " + (parsed.error.empty() ? "argumento inesperado: " + parsed.operands.front() : parsed.error)
+                 + " (veja cmc7 digitos --help)");
+        return kExitError;
+    }
+    if (parsed.Has("help")) {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    const std::string format = parsed.Value("formato").value_or("tsv");
+    if (format != "tsv" && format != "csv" && format != "json") {
+        Complain("digitos: formato desconhecido: " + format + " (tsv, csv ou json)");
+        return kExitError;
+    }
+    const std::string compe = ZeroFill(parsed.Value("compe").value_or(""), 3);
+    const std::string banco = ZeroFill(parsed.Value("banco").value_or(""), 3);
+    const std::string agencia = ZeroFill(parsed.Value("agencia").value_or(""), 4);
+    const std::string conta = ZeroFill(parsed.Value("conta").value_or(""), 10);
+    const std::string cheque = ZeroFill(parsed.Value("cheque").value_or(""), 6);
+    const std::string c1Text = (compe + banco + agencia).substr(0, TCMC7::ShortTextMax);
+
+    const std::array<std::pair<const char*, std::string>, 9> columns = {{
+        {"compe", compe},
+        {"banco", banco},
+        {"agencia", agencia},
+        {"dv_agencia", std::string(1, TCMC7::DVAgencia(agencia, banco))},
+        {"c1", std::string(1, TCMC7::Modulo11(c1Text))},
+        {"conta", conta},
+        {"c2", std::string(1, TCMC7::Modulo11(conta))},
+        {"cheque", cheque},
+        {"c3", std::string(1, TCMC7::Modulo11(cheque))},
+    }};
+    std::string text;
+    if (format == "json") {
+        text = "{";
+        for (const auto& [name, value] : columns) {
+            text += text.size() > 1 ? ",\"" : "\"";
+            text += name;
+            text += "\":";
+            AppendJsonString(text, value);
+        }
+        text += "}\n";
+    } else {
+        const bool csv = format == "csv";
+        const char sep = csv ? ',' : '\t';
+        const std::string_view end = RowEnd(csv ? Format::Csv : Format::Tsv);
+        std::string header;
+        std::string values;
+        for (const auto& [name, value] : columns) {
+            if (!header.empty()) {
+                header += sep;
+                values += sep;
+            }
+            header += name;
+            csv ? AppendCsvField(values, value) : AppendTsvField(values, value);
+        }
+        text = header + std::string(end) + values + std::string(end);
+    }
+    Output out(STDOUT_FILENO);
+    out.Write(text);
+    return kExitOk;
+}
+
+} // namespace cli

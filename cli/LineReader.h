@@ -1,0 +1,65 @@
+// Reading input lines as bytes, in batches, with bounded memory.
+//
+// A line ends at LF; a CR just before the LF belongs to the ending (CRLF),
+// any other CR is an ordinary byte, and the last line may lack its LF.  Only
+// the first 255 bytes of a line are ever judged, so a line that spans
+// reads is kept to its first 256 bytes (enough to tell a CRLF ending from a
+// long line): a 100 MB line costs no more memory than a short one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Longest line head kept across reads.
+constexpr std::size_t kLineHeadMax = 256;
+
+// Complete lines, each ending in '\n' (its CR, if any, still in place).
+struct LineBatch {
+    std::string text;
+    std::uint64_t lines = 0;
+};
+
+class LineReader {
+public:
+    // Reads from an open descriptor; blockSize is the size of each read.
+    explicit LineReader(int fd, std::size_t blockSize = std::size_t{128} << 10);
+
+    // Fills the batch with the next lines (at least one, unless the input
+    // is over).  Returns false at the end of input or on a read error
+    // (then Error() gives the errno).
+    bool Next(LineBatch& batch);
+    int Error() const noexcept { return error_; }
+
+private:
+    void AppendToPending(std::string_view bytes);
+
+    int fd_;
+    std::size_t blockSize_;
+    std::string block_;
+    std::string pending_; // head of a line that began in an earlier read
+    bool hasPending_ = false;
+    bool eof_ = false;
+    int error_ = 0;
+};
+
+// Calls f(content) for each line of a batch, the CR of a CRLF ending removed.
+template <class F>
+void ForEachLine(std::string_view text, F&& f)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        f(line);
+        start = end + 1;
+    }
+}
+
+} // namespace cli

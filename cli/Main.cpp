@@ -1,0 +1,91 @@
+// cmc7: the CMC-7 band of Brazilian cheques on the command line, for batch
+// work: validate and split files of captured bands, generate bands, compute
+// the top line's check digits.
+#include "Commands.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef CMC7_VERSION
+#define CMC7_VERSION "desconhecida"
+#endif
+
+namespace cli {
+
+void Complain(const std::string& message)
+{
+    std::fprintf(stderr, "cmc7: %s\n", message.c_str());
+}
+
+std::string ErrnoText(int error)
+{
+    switch (error) {
+    case ENOENT: return "arquivo não encontrado";
+    case EACCES: return "permissão negada";
+    case EISDIR: return "é um diretório, não um arquivo";
+    case EBADF: return "descritor fechado";
+    case EIO: return "erro de entrada e saída";
+    default: return std::strerror(error);
+    }
+}
+
+} // namespace cli
+
+namespace {
+
+constexpr const char* kUsage =
+    "Uso: cmc7 COMANDO [OPÇÕES]\n"
+    "A banda magnética CMC-7 dos cheques brasileiros, em lote.\n"
+    "\n"
+    "Comandos:\n"
+    "  valida [ARQUIVO...]   julga cada linha como banda capturada e separa\n"
+    "                        compe, banco, agência, cheque e conta\n"
+    "  gera                  gera a banda a partir da linha superior do cheque\n"
+    "  digitos               dígito da agência e C1, C2, C3 da linha superior\n"
+    "\n"
+    "  cmc7 COMANDO --help   ajuda de cada comando\n"
+    "  cmc7 --version        versão\n"
+    "\n"
+    "Exemplos:\n"
+    "  cmc7 valida capturas.txt > bandas.tsv\n"
+    "  cmc7 gera --banco 237 --agencia 2862 --compe 48 --cheque 173 \\\n"
+    "            --conta 98264 --prefixo 466\n"
+    "  cmc7 digitos --compe 18 --banco 341 --agencia 123\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed output pipe shows up as EPIPE on write, handled there.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        std::fputs(kUsage, stderr);
+        return cli::kExitError;
+    }
+    const std::string& command = words.front();
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (command == "--help" || command == "-h" || command == "ajuda") {
+        std::fputs(kUsage, stdout);
+        return cli::kExitOk;
+    }
+    if (command == "--version") {
+        std::printf("cmc7 %s\n", CMC7_VERSION);
+        return cli::kExitOk;
+    }
+    if (command == "valida") {
+        return cli::Valida(rest);
+    }
+    if (command == "gera") {
+        return cli::Gera(rest);
+    }
+    if (command == "digitos") {
+        return cli::Digitos(rest);
+    }
+    cli::Complain("comando desconhecido: " + command + " (valida, gera ou digitos; veja cmc7 --help)");
+    return cli::kExitError;
+}
