@@ -1,0 +1,328 @@
+// Runs the built tool on small fixture files and checks what it prints and
+// how it exits.
+#include "CMC7.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+enum class Stdin { Empty, Data, Closed };
+
+class Tool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("cmc7-cli-" + std::to_string(::getpid()) + "-"
+                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string File(const std::string& name, const std::string& content)
+    {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    static std::string Slurp(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs cmc7 with the words; standard input from `input` unless closed.
+    Result Run(const std::vector<std::string>& words, const std::string& input = "",
+               Stdin how = Stdin::Data, bool closedOutputPipe = false)
+    {
+        const std::string in = File("stdin", input), out = (dir_ / "stdout").string(),
+                          err = (dir_ / "stderr").string();
+        int pipeFds[2] = {-1, -1};
+        if (closedOutputPipe) {
+            EXPECT_EQ(::pipe(pipeFds), 0);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (how == Stdin::Closed) {
+                ::close(0);
+            } else {
+                ::dup2(::open(how == Stdin::Empty ? "/dev/null" : in.c_str(), O_RDONLY), 0);
+            }
+            if (closedOutputPipe) {
+                ::dup2(pipeFds[1], 1);
+                ::close(pipeFds[0]);
+                ::close(pipeFds[1]);
+            } else {
+                ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            }
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char*> argv{const_cast<char*>(CMC7_TOOL)};
+            for (const std::string& w : words) {
+                argv.push_back(const_cast<char*>(w.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(CMC7_TOOL, argv.data());
+            ::_exit(127);
+        }
+        if (closedOutputPipe) {
+            ::close(pipeFds[0]); // nobody reads: the tool's writes fail with EPIPE
+            ::close(pipeFds[1]);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = closedOutputPipe ? "" : Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+const std::string kBand = "<23728624<0480001735>900009826421:";
+const std::string kParts = "048\t237\t2862\t000173\t0000982642";
+const std::string kHeader = "linha\tsituacao\tmotivo\tcompe\tbanco\tagencia\tcheque\tconta\n";
+
+TEST_F(Tool, ValidaWritesOneRowPerLineInEachFormat)
+{
+    const std::string file = File("bands.txt", kBand + "\r\n" + "<23728625<0480001735>900009826421:\n" + "12\n");
+    Result tsv = Run({"valida", file});
+    EXPECT_EQ(tsv.status, 1);
+    EXPECT_EQ(tsv.out, kHeader + "1\tvalida\t\t" + kParts + "\n"
+                           + "2\tinvalida\tdígito verificador da posição 8 é 5, deveria ser 4\t" + kParts + "\n"
+                           + "3\tinvalida\t2 dígitos, esperados 30\t\t\t\t\t\n");
+    EXPECT_EQ(tsv.err, "3 linhas: 1 válida, 2 inválidas\n");
+
+    Result csv = Run({"valida", "--formato", "csv", file});
+    EXPECT_EQ(csv.out, "linha,situacao,motivo,compe,banco,agencia,cheque,conta\r\n"
+                       "1,valida,,048,237,2862,000173,0000982642\r\n"
+                       "2,invalida,\"dígito verificador da posição 8 é 5, deveria ser 4\",048,237,2862,000173,0000982642\r\n"
+                       "3,invalida,\"2 dígitos, esperados 30\",,,,,\r\n");
+
+    Result json = Run({"valida", "--formato=json", "--so-invalidas", file});
+    EXPECT_EQ(json.out,
+              "{\"linha\":2,\"situacao\":\"invalida\",\"motivo\":\"dígito verificador da posição 8 é 5, "
+              "deveria ser 4\",\"compe\":\"048\",\"banco\":\"237\",\"agencia\":\"2862\",\"cheque\":"
+              "\"000173\",\"conta\":\"0000982642\"}\n"
+              "{\"linha\":3,\"situacao\":\"invalida\",\"motivo\":\"2 dígitos, esperados 30\",\"compe\":null,"
+              "\"banco\":null,\"agencia\":null,\"cheque\":null,\"conta\":null}\n");
+
+    Result count = Run({"valida", "--contagem", file});
+    EXPECT_EQ(count.out, "linhas\tvalidas\tinvalidas\n3\t1\t2\n");
+    EXPECT_EQ(count.status, 1);
+}
+
+TEST_F(Tool, ValidaExitStatus)
+{
+    EXPECT_EQ(Run({"valida", File("good.txt", kBand + "\n" + kBand)}).status, 0);
+    EXPECT_EQ(Run({"valida", File("bad.txt", kBand + "\nx\n")}).status, 1);
+    EXPECT_EQ(Run({"valida", "--formato", "xml"}).status, 2);
+    EXPECT_EQ(Run({"valida", "--nada"}).status, 2);
+    EXPECT_EQ(Run({"valida", "--formato"}).status, 2);
+    EXPECT_EQ(Run({"valida", "--so-invalidas", File("empty.txt", "")}).status, 0);
+}
+
+TEST_F(Tool, ValidaReadsStandardInput)
+{
+    const Result r = Run({"valida", "-"}, "237286240480001735900009826421");
+    EXPECT_EQ(r.out, kHeader + "1\tvalida\t\t" + kParts + "\n"); // no final newline needed
+    EXPECT_EQ(Run({"valida"}, kBand + "\n").status, 0);
+    const Result empty = Run({"valida"}, "", Stdin::Empty);
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, kHeader);
+    EXPECT_EQ(empty.err, "0 linhas: 0 válidas, 0 inválidas\n");
+    const Result closed = Run({"valida"}, "", Stdin::Closed);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "cmc7: entrada padrão: descritor fechado\n0 linhas: 0 válidas, 0 inválidas\n");
+}
+
+TEST_F(Tool, ValidaTakesAnyBytes)
+{
+    const std::string nul(std::string("<2372862\0" "4<0480001735>900009826421:\n\0\n", 38));
+    const Result r = Run({"valida", File("nul.txt", nul)});
+    EXPECT_EQ(r.out, kHeader + "1\tvalida\t\t" + kParts + "\n2\tinvalida\t0 dígitos, esperados 30\t\t\t\t\t\n");
+
+    // Lone CR inside a line; only the first 255 bytes of a line count.
+    const std::string longLines = "a\rb\n" + kBand + std::string(1 << 20, '9') + "\n"
+        + std::string(300, ' ') + kBand + "\n";
+    const Result l = Run({"valida", "--formato", "json", File("long.txt", longLines)});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.out.find("\"linha\":2,\"situacao\":\"invalida\",\"motivo\":\"251 dígitos"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("\"linha\":3,\"situacao\":\"invalida\",\"motivo\":\"0 dígitos"), std::string::npos);
+    EXPECT_EQ(l.err, "3 linhas: 0 válidas, 3 inválidas\n");
+}
+
+TEST_F(Tool, UnreadableFilesAreNamedAndTheOthersStillRead)
+{
+    const std::string good = File("good.txt", kBand + "\n");
+    const std::string missing = (dir_ / "missing.txt").string();
+    const Result r = Run({"valida", good, missing, dir_.string(), good});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "arquivo\t" + kHeader + good + "\t1\tvalida\t\t" + kParts + "\n" + good + "\t1\tvalida\t\t"
+                         + kParts + "\n");
+    EXPECT_EQ(r.err, "cmc7: " + missing + ": arquivo não encontrado\ncmc7: " + dir_.string()
+                         + ": é um diretório, não um arquivo\n2 linhas: 2 válidas, 0 inválidas\n");
+}
+
+TEST_F(Tool, ClosedOutputPipeEndsQuietly)
+{
+    std::string many;
+    for (int i = 0; i < 200000; ++i) {
+        many += kBand + "\n";
+    }
+    const Result r = Run({"valida", File("many.txt", many)}, "", Stdin::Empty, true);
+    EXPECT_EQ(r.status, 141);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Tool, RowsAgreeWithTheEngineOnRandomLines)
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> digit(0, 9), noise(0, 255), choice(0, 7);
+    std::vector<std::string> lines;
+    std::string input;
+    for (int i = 0; i < 3000; ++i) {
+        std::string d;
+        for (int k = 0; k < 30; ++k) {
+            d += static_cast<char>('0' + digit(rng));
+        }
+        std::string line = TCMC7::GeraCMC7(d.substr(0, 3), d.substr(3, 4), d.substr(7, 3), d.substr(10, 6),
+                                           d.substr(16, 10), d.substr(26, 1), "");
+        for (int k = choice(rng); k < 3; ++k) {
+            char c = static_cast<char>(noise(rng));
+            if (c == '\n') {
+                c = ' ';
+            }
+            line.insert(static_cast<std::size_t>(noise(rng)) % (line.size() + 1), 1, c);
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line += ' ';
+        }
+        lines.push_back(line);
+        input += line + "\n";
+    }
+    const Result r = Run({"valida", File("random.txt", input)});
+    std::istringstream rows(r.out);
+    std::string row;
+    std::getline(rows, row); // header
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(std::getline(rows, row));
+        std::vector<std::string> cols;
+        std::istringstream fields(row);
+        for (std::string col; std::getline(fields, col, '\t');) {
+            cols.push_back(col);
+        }
+        cols.resize(8);
+        const std::string& line = lines[i];
+        ASSERT_EQ(cols[0], std::to_string(i + 1));
+        ASSERT_EQ(cols[1], TCMC7::ValidaCMC7(line) ? "valida" : "invalida") << line;
+        const bool thirty = TCMC7::SoNumeros(line).size() == 30;
+        EXPECT_EQ(cols[3], thirty ? TCMC7::ExtraiCompe(line) : "");
+        EXPECT_EQ(cols[4], thirty ? TCMC7::ExtraiBanco(line) : "");
+        EXPECT_EQ(cols[5], thirty ? TCMC7::ExtraiAgencia(line) : "");
+        EXPECT_EQ(cols[6], thirty ? TCMC7::ExtraiCheque(line) : "");
+        EXPECT_EQ(cols[7], thirty ? TCMC7::ExtraiConta(line) : "");
+    }
+    EXPECT_FALSE(std::getline(rows, row));
+}
+
+TEST_F(Tool, GeraFillsTheFieldsAsTheWindowDoes)
+{
+    const std::vector<std::string> fields = {"--banco", "237", "--agencia", "2862", "--compe", "048",
+                                             "--cheque", "000173", "--conta", "0000098264"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> words = {"gera"};
+        words.insert(words.end(), fields.begin(), fields.end());
+        words.insert(words.end(), extra.begin(), extra.end());
+        return Run(words);
+    };
+    EXPECT_EQ(with({}).out, "<23728624<0480001735>900000982645:\n");
+    EXPECT_EQ(with({"--prefixo", "466"}).out, "<23728624<0480001735>946600982642:\n");
+    EXPECT_EQ(with({"--prefixo", " 466 ", "--tipo", "5"}).out, "<23728624<0480001735>946600982642:\n");
+    const Result short_fields = Run({"gera", "--banco", "237", "--agencia", "2862", "--compe", "48",
+                                     "--cheque", "173", "--conta", "98264", "--prefixo", "466"});
+    EXPECT_EQ(short_fields.out, "<23728624<0480001735>946600982642:\n");
+    const Result badType = with({"--tipo", "X"});
+    EXPECT_EQ(badType.status, 1);
+    EXPECT_EQ(badType.out, "");
+    EXPECT_EQ(badType.err, "Parametros incorretos.\n");
+    const Result missing = Run({"gera", "--banco", "237"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "cmc7: gera: falta --agencia (veja cmc7 gera --help)\n");
+}
+
+TEST_F(Tool, GeraFromACsvFileNeverStopsAtABadRow)
+{
+    const std::string csv = "banco,agencia,compe,cheque,conta,tipo,prefixo\r\n"
+                            "237,2862,48,173,98264,5,466\r\n"
+                            "237,2862,48,173,98264,X,\r\n"
+                            "237,2862,048,000173,0000982642,5\n"
+                            "\"237\",\"28\n62\",1,1,1,5,\n"
+                            "1,1,1,1,1,,\n";
+    const Result r = Run({"gera", "--arquivo", File("top.csv", csv)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "linha\tbanda\tmotivo\n"
+                     "2\t<23728624<0480001735>946600982642:\t\n"
+                     "3\t\tParametros incorretos.\n"
+                     "4\t<23728624<0480001735>900009826421:\t\n"
+                     "5\t\tParametros incorretos.\n"
+                     "7\t\tParametros incorretos.\n");
+    // Columns in any order; without a tipo column the type is 5.
+    const Result noType = Run({"gera", "--arquivo", File("notype.csv", "conta,cheque,compe,agencia,banco\n"
+                                                                        "0000982642,000173,048,2862,237\n")});
+    EXPECT_EQ(noType.out, "linha\tbanda\tmotivo\n2\t<23728624<0480001735>900009826421:\t\n");
+    EXPECT_EQ(noType.status, 0);
+    const Result noHeader = Run({"gera", "--arquivo", File("nohead.csv", "banco,conta\n1,2\n")});
+    EXPECT_EQ(noHeader.status, 2);
+    EXPECT_NE(noHeader.err.find("falta a coluna agencia"), std::string::npos);
+    EXPECT_EQ(Run({"gera", "--arquivo", (dir_ / "none.csv").string()}).status, 2);
+}
+
+TEST_F(Tool, DigitosAsTheWindowShowsThem)
+{
+    const Result r = Run({"digitos", "--compe", "18", "--banco", "341", "--agencia", "123", "--conta",
+                          "12345", "--cheque", "42"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "compe\tbanco\tagencia\tdv_agencia\tc1\tconta\tc2\tcheque\tc3\n"
+                     "018\t341\t0123\t6\t6\t0000012345\t5\t000042\t6\n");
+    const Result x = Run({"digitos", "--banco", "001", "--agencia", "6", "--formato", "json"});
+    EXPECT_EQ(x.out, "{\"compe\":\"000\",\"banco\":\"001\",\"agencia\":\"0006\",\"dv_agencia\":\"X\","
+                     "\"c1\":\"" + std::string(1, TCMC7::Modulo11("0000010006")) + "\",\"conta\":\"0000000000\","
+                     "\"c2\":\"0\",\"cheque\":\"000000\",\"c3\":\"0\"}\n");
+}
+
+TEST_F(Tool, HelpVersionAndUsageErrors)
+{
+    for (const char* command : {"valida", "gera", "digitos"}) {
+        const Result help = Run({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("Uso: cmc7 ") + command, 0), 0U) << help.out;
+    }
+    EXPECT_EQ(Run({"--version"}).out, "cmc7 1.0.0\n");
+    EXPECT_EQ(Run({}).status, 2);
+    const Result unknown = Run({"apaga"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "cmc7: comando desconhecido: apaga (valida, gera ou digitos; veja cmc7 --help)\n");
+}
+
+} // namespace
