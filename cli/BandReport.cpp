@@ -24,9 +24,11 @@ constexpr std::array<CheckDigit, 3> kCheckDigits = {{{8, 9, 18}, {19, 1, 7}, {30
 
 } // namespace
 
-std::string InvalidReason(std::string_view line)
+namespace {
+
+// The reason, given the band digit string of the line.
+std::string ReasonFromDigits(const std::string& digits)
 {
-    const std::string digits = TCMC7::SoNumeros(line);
     std::string reason;
     if (digits.size() != TCMC7::BandDigits) {
         AppendNumber(reason, digits.size());
@@ -34,7 +36,7 @@ std::string InvalidReason(std::string_view line)
         return reason;
     }
     for (const CheckDigit& c : kCheckDigits) {
-        const char expected = TCMC7::Modulo10(digits.substr(c.first - 1, c.last - c.first + 1));
+        const char expected = TCMC7::Modulo10(std::string_view(digits).substr(c.first - 1, c.last - c.first + 1));
         const char found = digits[c.at - 1];
         if (found != expected) {
             if (!reason.empty()) {
@@ -51,21 +53,32 @@ std::string InvalidReason(std::string_view line)
     return reason;
 }
 
+} // namespace
+
+std::string InvalidReason(std::string_view line)
+{
+    return ReasonFromDigits(TCMC7::SoNumeros(line));
+}
+
 void Judge(std::string_view line, Verdict& v)
 {
-    v.valid = TCMC7::ValidaCMC7(line);
+    // The engine reads a band by its digits alone, so asking it about the
+    // line's digit string gives the same answers as asking about the line,
+    // and spares scanning the whole line once per question.
+    const std::string digits = TCMC7::SoNumeros(line);
+    v.valid = TCMC7::ValidaCMC7(digits);
     v.reason.clear();
     if (!v.valid) {
-        v.reason = InvalidReason(line);
+        v.reason = ReasonFromDigits(digits);
     }
     // Extraction gives the parts of any 30-digit band, valid or not.
-    v.compe = TCMC7::ExtraiCompe(line);
-    v.hasParts = v.compe != TCMC7::InvalidPart;
+    v.hasParts = digits.size() == TCMC7::BandDigits;
     if (v.hasParts) {
-        v.banco = TCMC7::ExtraiBanco(line);
-        v.agencia = TCMC7::ExtraiAgencia(line);
-        v.cheque = TCMC7::ExtraiCheque(line);
-        v.conta = TCMC7::ExtraiConta(line);
+        v.compe = TCMC7::ExtraiCompe(digits);
+        v.banco = TCMC7::ExtraiBanco(digits);
+        v.agencia = TCMC7::ExtraiAgencia(digits);
+        v.cheque = TCMC7::ExtraiCheque(digits);
+        v.conta = TCMC7::ExtraiConta(digits);
     } else {
         v.compe.clear();
         v.banco.clear();

@@ -152,7 +152,7 @@ int GenerateFile(const std::string& file, Format format)
         }
     };
     while (reader.Next(batch)) {
-        ForEachLine(batch.text, [&](std::string_view line) {
+        ForEachLine(batch.text(), [&](std::string_view line) {
             ++lineNumber;
             if (record.empty()) {
                 recordStart = lineNumber;

@@ -1,31 +1,60 @@
 #include "LineReader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 namespace cli {
+namespace {
 
-LineReader::LineReader(int fd, std::size_t blockSize) : fd_(fd), blockSize_(blockSize)
+// Number of LF bytes, eight at a time: a byte of x ^ 0x0A.. is zero exactly
+// where the LF is, and the expression below sets its high bit there alone.
+std::uint64_t CountNewlines(const char* bytes, std::size_t n)
 {
-    block_.resize(blockSize_);
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, bytes + i, 8);
+        x ^= kLf;
+        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += static_cast<std::uint64_t>(__builtin_popcountll(zero));
+    }
+    for (; i < n; ++i) {
+        count += bytes[i] == '\n' ? 1U : 0U;
+    }
+    return count;
 }
+
+} // namespace
+
+LineReader::LineReader(int fd, std::size_t blockSize) : fd_(fd), blockSize_(blockSize) {}
 
 void LineReader::AppendToPending(std::string_view bytes)
 {
     hasPending_ = true;
-    if (pending_.size() < kLineHeadMax) {
-        pending_.append(bytes.substr(0, kLineHeadMax - pending_.size()));
-    }
+    const std::size_t room = kLineHeadMax - pending_.size();
+    pendingCut_ = pendingCut_ || bytes.size() > room;
+    pending_.append(bytes.substr(0, room));
 }
 
 bool LineReader::Next(LineBatch& batch)
 {
-    batch.text.clear();
-    batch.lines = 0;
+    const std::size_t capacity = kLineHeadMax + blockSize_;
+    if (batch.capacity_ < capacity) {
+        batch.data_.reset(new char[capacity]);
+        batch.capacity_ = capacity;
+    }
+    char* buffer = batch.data_.get();
+    batch.size_ = 0;
+    batch.lines_ = 0;
     while (!eof_) {
-        const ssize_t got = ::read(fd_, block_.data(), blockSize_);
+        // The head of a line begun earlier goes first, the new bytes after it.
+        const std::size_t head = pending_.size();
+        std::memcpy(buffer, pending_.data(), head);
+        const ssize_t got = ::read(fd_, buffer + head, blockSize_);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -38,27 +67,25 @@ bool LineReader::Next(LineBatch& batch)
             eof_ = true;
             break;
         }
-        const std::string_view bytes(block_.data(), static_cast<std::size_t>(got));
+        const std::string_view bytes(buffer + head, static_cast<std::size_t>(got));
         const std::size_t firstNewline = bytes.find('\n');
         if (firstNewline == std::string_view::npos) {
             AppendToPending(bytes); // still inside one line
             continue;
         }
-        // The line begun earlier ends here; then whole lines up to the last LF.
         const std::size_t lastNewline = bytes.rfind('\n');
-        if (hasPending_) {
-            AppendToPending(bytes.substr(0, firstNewline));
-            batch.text.reserve(pending_.size() + lastNewline + 1);
-            batch.text += pending_;
-            batch.text += '\n';
-            batch.text.append(bytes.substr(firstNewline + 1, lastNewline - firstNewline));
-        } else {
-            batch.text.assign(bytes.substr(0, lastNewline + 1));
+        std::size_t end = head + lastNewline + 1;
+        if (pendingCut_) {
+            // The line that ends here is longer than the head kept of it:
+            // drop the rest of it, keeping its LF.
+            std::memmove(buffer + head, buffer + head + firstNewline, end - head - firstNewline);
+            end -= firstNewline;
         }
-        batch.lines = static_cast<std::uint64_t>(
-            std::count(batch.text.begin(), batch.text.end(), '\n'));
+        batch.size_ = end;
+        batch.lines_ = CountNewlines(buffer, end);
         pending_.clear();
         hasPending_ = false;
+        pendingCut_ = false;
         if (lastNewline + 1 < bytes.size()) {
             AppendToPending(bytes.substr(lastNewline + 1));
         }
@@ -66,11 +93,13 @@ bool LineReader::Next(LineBatch& batch)
     }
     // End of input: a last line without its LF is still a line.
     if (hasPending_) {
-        batch.text = pending_;
-        batch.text += '\n';
-        batch.lines = 1;
+        std::memcpy(buffer, pending_.data(), pending_.size());
+        buffer[pending_.size()] = '\n';
+        batch.size_ = pending_.size() + 1;
+        batch.lines_ = 1;
         pending_.clear();
         hasPending_ = false;
+        pendingCut_ = false;
         return true;
     }
     return false;

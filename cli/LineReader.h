@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,18 @@ namespace cli {
 constexpr std::size_t kLineHeadMax = 256;
 
 // Complete lines, each ending in '\n' (its CR, if any, still in place).
-struct LineBatch {
-    std::string text;
-    std::uint64_t lines = 0;
+// Its buffer is kept from batch to batch.
+class LineBatch {
+public:
+    std::string_view text() const noexcept { return {data_.get(), size_}; }
+    std::uint64_t lines() const noexcept { return lines_; }
+
+private:
+    friend class LineReader;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::uint64_t lines_ = 0;
 };
 
 class LineReader {
@@ -39,9 +49,9 @@ private:
 
     int fd_;
     std::size_t blockSize_;
-    std::string block_;
     std::string pending_; // head of a line that began in an earlier read
     bool hasPending_ = false;
+    bool pendingCut_ = false; // that line is longer than its head
     bool eof_ = false;
     int error_ = 0;
 };

@@ -44,12 +44,12 @@ std::vector<std::string> ReadAll(const std::string& input, std::size_t blockSize
     std::vector<std::string> lines;
     while (reader.Next(batch)) {
         std::uint64_t counted = 0;
-        cli::ForEachLine(batch.text, [&](std::string_view line) {
+        cli::ForEachLine(batch.text(), [&](std::string_view line) {
             lines.emplace_back(line.substr(0, 255));
             ++counted;
         });
-        EXPECT_EQ(counted, batch.lines);
-        EXPECT_LE(batch.text.size(), blockSize + cli::kLineHeadMax + 1);
+        EXPECT_EQ(counted, batch.lines());
+        EXPECT_LE(batch.text().size(), blockSize + cli::kLineHeadMax);
     }
     EXPECT_EQ(reader.Error(), 0);
     ::close(fd);

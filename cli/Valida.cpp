@@ -1,12 +1,14 @@
 // cmc7 valida: judges every line of the inputs as a band text.
 #include "BandReport.h"
 #include "Args.h"
+#include "CMC7.h"
 #include "Commands.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <deque>
 #include <cstdio>
@@ -49,7 +51,8 @@ struct Totals {
     std::uint64_t lines = 0, valid = 0;
 };
 
-// One batch of lines on its way through a worker.
+// One batch of lines on its way through a worker.  Jobs are reused, so
+// their buffers are allocated once.
 struct Job {
     LineBatch batch;
     std::uint64_t firstLine = 0;
@@ -59,18 +62,25 @@ struct Job {
 
 void RunJob(Job& job, const Options& options, std::string_view file)
 {
+    job.rows.clear();
+    job.totals = Totals{};
+    job.totals.lines = job.batch.lines();
+    if (options.countOnly) {
+        ForEachLine(job.batch.text(), [&](std::string_view line) {
+            job.totals.valid += TCMC7::ValidaCMC7(line) ? 1U : 0U;
+        });
+        return;
+    }
     Verdict verdict;
     std::uint64_t number = job.firstLine;
-    ForEachLine(job.batch.text, [&](std::string_view line) {
+    ForEachLine(job.batch.text(), [&](std::string_view line) {
         Judge(line, verdict);
-        ++job.totals.lines;
-        job.totals.valid += verdict.valid ? 1 : 0;
-        if (!options.countOnly && !(options.onlyInvalid && verdict.valid)) {
+        job.totals.valid += verdict.valid ? 1U : 0U;
+        if (!(options.onlyInvalid && verdict.valid)) {
             AppendRow(job.rows, options.format, options.withFile, file, number, verdict);
         }
         ++number;
     });
-    job.batch.text = std::string(); // free the input before the rows wait
 }
 
 // Judges one input in batches on the workers, writing rows in input order.
@@ -80,33 +90,34 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
 {
     // Enough batches in flight to keep both cores busy, few enough that
     // memory stays bounded whatever the input.
-    constexpr std::size_t kInFlight = 6;
-    LineReader reader(fd);
-    std::deque<std::unique_ptr<Job>> jobs;
-    std::uint64_t nextLine = 1;
+    constexpr std::size_t kInFlight = 4;
+    std::array<Job, kInFlight> jobs;
+    std::size_t oldest = 0;
+    std::size_t inFlight = 0;
     const auto collect = [&] {
         workers.CollectOldest();
-        Job& done = *jobs.front();
+        const Job& done = jobs[oldest];
         out.Write(done.rows);
         totals.lines += done.totals.lines;
         totals.valid += done.totals.valid;
-        jobs.pop_front();
+        oldest = (oldest + 1) % kInFlight;
+        --inFlight;
     };
-    LineBatch batch;
-    while (reader.Next(batch)) {
-        auto job = std::make_unique<Job>();
-        job->firstLine = nextLine;
-        nextLine += batch.lines;
-        job->batch = std::move(batch);
-        batch = LineBatch();
-        Job* raw = job.get();
-        jobs.push_back(std::move(job));
-        workers.Submit([raw, &options, &file] { RunJob(*raw, options, file); });
-        while (jobs.size() >= kInFlight) {
+    LineReader reader(fd);
+    std::uint64_t nextLine = 1;
+    for (;;) {
+        Job& job = jobs[(oldest + inFlight) % kInFlight];
+        if (!reader.Next(job.batch)) {
+            break;
+        }
+        job.firstLine = nextLine;
+        nextLine += job.batch.lines();
+        workers.Submit([&job, &options, &file] { RunJob(job, options, file); });
+        if (++inFlight == kInFlight) {
             collect();
         }
     }
-    while (!jobs.empty()) {
+    while (inFlight > 0) {
         collect();
     }
     return reader.Error();

@@ -20,6 +20,7 @@ bool TCMC7::ValidaCMC7(std::string_view band) noexcept
     if (!d.isBand()) {
         return false;
     }
+    using cmc7_detail::Modulo10;
     return d.view()[18] == Modulo10(d.positions(1, 7))
         && d.view()[7] == Modulo10(d.positions(9, 18))
         && d.view()[29] == Modulo10(d.positions(20, 29));

@@ -6,6 +6,8 @@
 #include "CMC7.h"
 #include "ShortText.h"
 
+
+using cmc7_detail::Complement;
 using cmc7_detail::ShortText;
 
 std::int8_t TCMC7::ValorDigito(char c) noexcept
@@ -19,42 +21,10 @@ char TCMC7::CharDigito(std::int8_t value) noexcept
     return static_cast<char>(static_cast<unsigned char>(value + 48));
 }
 
-namespace {
-
-// Sum of the first two decimal digits of a product above 9: the two digits
-// of 10..99, and only the first two of 100..254 (the last one is not counted).
-int FoldProduct(int p) noexcept
-{
-    if (p >= 100) {
-        return p / 100 + (p / 10) % 10;
-    }
-    return p / 10 + p % 10;
-}
-
-// The check digit of a modulus-m rule: m minus the truncating remainder,
-// "0" when that is 10 or more (remainder 0 and every negative sum).
-char Complement(int sum, int modulus) noexcept
-{
-    const int d = modulus - sum % modulus;
-    return d < 10 ? TCMC7::CharDigito(static_cast<std::int8_t>(d)) : '0';
-}
-
-} // namespace
 
 char TCMC7::Modulo10(std::string_view text) noexcept
 {
-    text = ShortText(text);
-    int sum = 0;
-    int weight = 2;
-    for (auto it = text.rbegin(); it != text.rend(); ++it) {
-        int p = ValorDigito(*it) * weight;
-        if (p > 9) {
-            p = FoldProduct(p);
-        }
-        sum += p;
-        weight = weight == 2 ? 1 : 2;
-    }
-    return Complement(sum, 10);
+    return cmc7_detail::Modulo10(ShortText(text));
 }
 
 char TCMC7::Modulo11(std::string_view text) noexcept
