@@ -60,32 +60,26 @@ std::string InvalidReason(std::string_view line)
     return ReasonFromDigits(TCMC7::SoNumeros(line));
 }
 
-void Judge(std::string_view line, Verdict& v)
+Verdict Judge(std::string_view line)
 {
     // The engine reads a band by its digits alone, so asking it about the
     // line's digit string gives the same answers as asking about the line,
     // and spares scanning the whole line once per question.
     const std::string digits = TCMC7::SoNumeros(line);
-    v.valid = TCMC7::ValidaCMC7(digits);
-    v.reason.clear();
-    if (!v.valid) {
-        v.reason = ReasonFromDigits(digits);
+    const bool valid = TCMC7::ValidaCMC7(digits);
+    std::string reason = valid ? std::string() : ReasonFromDigits(digits);
+    if (digits.size() != TCMC7::BandDigits) {
+        return Verdict{valid, false, std::move(reason), {}, {}, {}, {}, {}};
     }
     // Extraction gives the parts of any 30-digit band, valid or not.
-    v.hasParts = digits.size() == TCMC7::BandDigits;
-    if (v.hasParts) {
-        v.compe = TCMC7::ExtraiCompe(digits);
-        v.banco = TCMC7::ExtraiBanco(digits);
-        v.agencia = TCMC7::ExtraiAgencia(digits);
-        v.cheque = TCMC7::ExtraiCheque(digits);
-        v.conta = TCMC7::ExtraiConta(digits);
-    } else {
-        v.compe.clear();
-        v.banco.clear();
-        v.agencia.clear();
-        v.cheque.clear();
-        v.conta.clear();
-    }
+    return Verdict{valid,
+                   true,
+                   std::move(reason),
+                   TCMC7::ExtraiCompe(digits),
+                   TCMC7::ExtraiBanco(digits),
+                   TCMC7::ExtraiAgencia(digits),
+                   TCMC7::ExtraiCheque(digits),
+                   TCMC7::ExtraiConta(digits)};
 }
 
 std::string_view RowEnd(Format format) { return format == Format::Csv ? "\r\n" : "\n"; }
@@ -211,16 +205,30 @@ void AppendRow(std::string& out, Format format, bool withFile, std::string_view 
         csv ? AppendCsvField(out, file) : AppendTsvField(out, file);
         out += sep;
     }
-    AppendNumber(out, line);
-    out += sep;
-    out += situacao;
-    out += sep;
-    csv ? AppendCsvField(out, v.reason) : AppendTsvField(out, v.reason);
-    for (const std::string_view part : parts) {
-        out += sep;
-        out += part; // digits only, or empty
+    // The row is put together in a local buffer and appended once: the
+    // number, the verdict and the parts are short and of known length.
+    std::array<char, 96> row{};
+    char* p = std::to_chars(row.data(), row.data() + 24, line).ptr;
+    // Byte loops rather than memcpy calls: these pieces are a few bytes.
+    const auto put = [&p](std::string_view piece) {
+        for (const char c : piece) {
+            *p++ = c;
+        }
+    };
+    *p++ = sep;
+    put(situacao);
+    *p++ = sep;
+    if (!v.reason.empty()) {
+        out.append(row.data(), p);
+        p = row.data();
+        csv ? AppendCsvField(out, v.reason) : AppendTsvField(out, v.reason);
     }
-    out += RowEnd(format);
+    for (const std::string_view part : parts) {
+        *p++ = sep;
+        put(part); // digits only, or empty
+    }
+    put(RowEnd(format));
+    out.append(row.data(), p);
 }
 
 } // namespace cli

@@ -19,7 +19,7 @@ struct Verdict {
 
 // Judges one line: ValidaCMC7 decides; the parts come from the engine's
 // extraction operations.
-void Judge(std::string_view line, Verdict& verdict);
+Verdict Judge(std::string_view line);
 
 // Why a band text is not a valid band: how many digits it has when not 30,
 // otherwise each wrong check digit, its band position and what it should be.

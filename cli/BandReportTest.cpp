@@ -60,10 +60,9 @@ std::string RandomLine(std::mt19937& rng)
 TEST(Judge, AgreesWithTheEngine)
 {
     std::mt19937 rng(42);
-    cli::Verdict v;
     for (int i = 0; i < 3000; ++i) {
         const std::string line = RandomLine(rng);
-        cli::Judge(line, v);
+        const cli::Verdict v = cli::Judge(line);
         ASSERT_EQ(v.valid, TCMC7::ValidaCMC7(line)) << line;
         EXPECT_EQ(v.reason.empty(), v.valid) << line;
         const bool thirty = TCMC7::SoNumeros(line).size() == 30;

@@ -8,7 +8,8 @@ namespace cli {
 namespace {
 
 // Number of LF bytes, eight at a time: a byte of x ^ 0x0A.. is zero exactly
-// where the LF is, and the expression below sets its high bit there alone.
+// where the LF is, the expression below sets its high bit there alone, and
+// the multiplication adds those bits up in the top byte.
 std::uint64_t CountNewlines(const char* bytes, std::size_t n)
 {
     constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
@@ -20,7 +21,7 @@ std::uint64_t CountNewlines(const char* bytes, std::size_t n)
         std::memcpy(&x, bytes + i, 8);
         x ^= kLf;
         const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += static_cast<std::uint64_t>(__builtin_popcountll(zero));
+        count += ((zero >> 7) * 0x0101010101010101ULL) >> 56;
     }
     for (; i < n; ++i) {
         count += bytes[i] == '\n' ? 1U : 0U;

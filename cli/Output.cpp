@@ -28,13 +28,15 @@ void WriteFully(int fd, std::string_view bytes)
 
 void Output::Write(std::string_view bytes)
 {
-    constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-    if (buffer_.size() + bytes.size() > kFlushAt) {
+    // Small pieces are gathered; large ones (a batch of rows) go straight out.
+    constexpr std::size_t kDirect = std::size_t{64} << 10;
+    if (bytes.size() >= kDirect) {
         Flush();
-        if (bytes.size() > kFlushAt) {
-            WriteFully(fd_, bytes);
-            return;
-        }
+        WriteFully(fd_, bytes);
+        return;
+    }
+    if (buffer_.size() + bytes.size() > kDirect) {
+        Flush();
     }
     buffer_ += bytes;
 }

@@ -71,10 +71,9 @@ void RunJob(Job& job, const Options& options, std::string_view file)
         });
         return;
     }
-    Verdict verdict;
     std::uint64_t number = job.firstLine;
     ForEachLine(job.batch.text(), [&](std::string_view line) {
-        Judge(line, verdict);
+        const Verdict verdict = Judge(line);
         job.totals.valid += verdict.valid ? 1U : 0U;
         if (!(options.onlyInvalid && verdict.valid)) {
             AppendRow(job.rows, options.format, options.withFile, file, number, verdict);

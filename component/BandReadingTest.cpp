@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -97,6 +98,33 @@ TEST(SoNumeros, KeepsDigitCharactersOnly)
         EXPECT_EQ(TCMC7::SoNumeros(text), digits) << text;
     }
     EXPECT_EQ(TCMC7::SoNumeros(std::string(300, '7')).size(), 255U);
+}
+
+} // namespace
+
+namespace {
+
+// Digits are gathered eight bytes at a time where they run unbroken; any
+// mix of runs and other bytes must give what a byte-by-byte scan gives.
+TEST(SoNumeros, AgreesWithAByteByByteScanOnRandomTexts)
+{
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> length(0, 300), byte(0, 255), kind(0, 3);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const int n = length(rng);
+        for (int i = 0; i < n; ++i) {
+            text += kind(rng) == 0 ? static_cast<char>(byte(rng)) : static_cast<char>('0' + byte(rng) % 10);
+        }
+        std::string expected;
+        for (const char c : text.substr(0, 255)) {
+            if (c >= '0' && c <= '9') {
+                expected += c;
+            }
+        }
+        ASSERT_EQ(TCMC7::SoNumeros(text), expected) << text;
+        ASSERT_EQ(TCMC7::ValidaCMC7(text), TCMC7::ValidaCMC7(expected));
+    }
 }
 
 } // namespace

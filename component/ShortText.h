@@ -94,7 +94,20 @@ public:
                 Keep(bytes + i, 8);
             }
         }
-        Keep(bytes + i, n - i);
+        // The last few bytes: when the final eight are all digits, the
+        // ones before the tail were the last digits kept, so rewriting the
+        // whole word in place appends the tail with them unchanged.
+        const std::size_t tail = n - i;
+        if (tail > 0 && n >= 8) {
+            std::uint64_t last = 0;
+            std::memcpy(&last, bytes + n - 8, 8);
+            if (AllDigits(last)) {
+                std::memcpy(digits_.data() + size_ - (8 - tail), &last, 8);
+                size_ += tail;
+                return;
+            }
+        }
+        Keep(bytes + i, tail);
     }
     std::string_view view() const noexcept { return {digits_.data(), size_}; }
     bool isBand() const noexcept { return size_ == TCMC7::BandDigits; }
