@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and
-# runs every test: the whole suite, the engine's tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# runs every test: the whole suite; the engine's and the tool's tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer; a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,8 +10,11 @@ echo "== Build and test (warnings are errors)"
 scripts/build.sh build -DCMC7_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-echo "== Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DCMC7_WERROR=ON -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_CLI=OFF \
+echo "== Engine and tool tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DCMC7_WERROR=ON -DCMC7_BUILD_APP=OFF \
   -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+echo "== Fuzzing, briefly"
+scripts/fuzz.sh "${CMC7_FUZZ_SECONDS:-15}"
