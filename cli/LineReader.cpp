@@ -31,6 +31,15 @@ std::uint64_t CountNewlines(const char* bytes, std::size_t n)
 
 } // namespace
 
+std::uint64_t LineBatch::lines() const noexcept
+{
+    if (!counted_) {
+        lines_ = CountNewlines(data_.get(), size_);
+        counted_ = true;
+    }
+    return lines_;
+}
+
 LineReader::LineReader(int fd, std::size_t blockSize) : fd_(fd), blockSize_(blockSize) {}
 
 void LineReader::AppendToPending(std::string_view bytes)
@@ -51,6 +60,7 @@ bool LineReader::Next(LineBatch& batch)
     char* buffer = batch.data_.get();
     batch.size_ = 0;
     batch.lines_ = 0;
+    batch.counted_ = false;
     while (!eof_) {
         // The head of a line begun earlier goes first, the new bytes after it.
         const std::size_t head = pending_.size();
@@ -83,7 +93,6 @@ bool LineReader::Next(LineBatch& batch)
             end -= firstNewline;
         }
         batch.size_ = end;
-        batch.lines_ = CountNewlines(buffer, end);
         pending_.clear();
         hasPending_ = false;
         pendingCut_ = false;
@@ -97,7 +106,6 @@ bool LineReader::Next(LineBatch& batch)
         std::memcpy(buffer, pending_.data(), pending_.size());
         buffer[pending_.size()] = '\n';
         batch.size_ = pending_.size() + 1;
-        batch.lines_ = 1;
         pending_.clear();
         hasPending_ = false;
         pendingCut_ = false;

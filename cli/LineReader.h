@@ -23,14 +23,16 @@ constexpr std::size_t kLineHeadMax = 256;
 class LineBatch {
 public:
     std::string_view text() const noexcept { return {data_.get(), size_}; }
-    std::uint64_t lines() const noexcept { return lines_; }
+    // Counted when first asked, by whichever thread needs it.
+    std::uint64_t lines() const noexcept;
 
 private:
     friend class LineReader;
     std::unique_ptr<char[]> data_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
-    std::uint64_t lines_ = 0;
+    mutable std::uint64_t lines_ = 0;
+    mutable bool counted_ = false;
 };
 
 class LineReader {

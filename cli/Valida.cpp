@@ -109,8 +109,10 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
         if (!reader.Next(job.batch)) {
             break;
         }
-        job.firstLine = nextLine;
-        nextLine += job.batch.lines();
+        if (!options.countOnly) { // rows need their line numbers now
+            job.firstLine = nextLine;
+            nextLine += job.batch.lines();
+        }
         workers.Submit([&job, &options, &file] { RunJob(job, options, file); });
         if (++inFlight == kInFlight) {
             collect();
