@@ -45,7 +45,7 @@ QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 std::string ToShortText(const QString& text)
 {
     // Enough UTF-16 units for 255 code points, surrogate pairs included.
-    const QString head = text.left(static_cast<qsizetype>(2 * kShortTextMax));
+    const QString head = text.left(2 * static_cast<qsizetype>(kShortTextMax));
     return windows1252::FromUnicode(head.toStdU32String(), kShortTextMax);
 }
 

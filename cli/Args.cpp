@@ -9,7 +9,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::set<std::
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (optionsEnded || word == "-" || word.rfind("-", 0) != 0) {
+        if (optionsEnded || word == "-" || word.rfind('-', 0) != 0) {
             parsed.operands.push_back(word);
             continue;
         }
