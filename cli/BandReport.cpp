@@ -82,6 +82,20 @@ Verdict Judge(std::string_view line)
                    TCMC7::ExtraiConta(digits)};
 }
 
+std::optional<Format> ParseFormat(std::string_view name)
+{
+    if (name == "tsv") {
+        return Format::Tsv;
+    }
+    if (name == "csv") {
+        return Format::Csv;
+    }
+    if (name == "json") {
+        return Format::Json;
+    }
+    return std::nullopt;
+}
+
 std::string_view RowEnd(Format format) { return format == Format::Csv ? "\r\n" : "\n"; }
 
 void AppendTsvField(std::string& out, std::string_view field)

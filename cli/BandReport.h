@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
 enum class Format { Tsv, Csv, Json };
+
+// "tsv", "csv" or "json"; nothing for any other name.
+std::optional<Format> ParseFormat(std::string_view name);
 
 struct Verdict {
     bool valid = false;

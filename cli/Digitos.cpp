@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace cli {
@@ -37,9 +38,9 @@ int Digitos(const std::vector<std::string>& args)
         std::fputs(kHelp, stdout);
         return kExitOk;
     }
-    const std::string format = parsed.Value("formato").value_or("tsv");
-    if (format != "tsv" && format != "csv" && format != "json") {
-        Complain("digitos: formato desconhecido: " + format + " (tsv, csv ou json)");
+    const std::optional<Format> format = ParseFormat(parsed.Value("formato").value_or("tsv"));
+    if (!format) {
+        Complain("digitos: formato desconhecido: " + *parsed.Value("formato") + " (tsv, csv ou json)");
         return kExitError;
     }
     const std::string compe = ZeroFill(parsed.Value("compe").value_or(""), 3);
@@ -61,7 +62,7 @@ int Digitos(const std::vector<std::string>& args)
         {"c3", std::string(1, TCMC7::Modulo11(cheque))},
     }};
     std::string text;
-    if (format == "json") {
+    if (*format == Format::Json) {
         text = "{";
         for (const auto& [name, value] : columns) {
             text += text.size() > 1 ? ",\"" : "\"";
@@ -71,7 +72,7 @@ int Digitos(const std::vector<std::string>& args)
         }
         text += "}\n";
     } else {
-        const bool csv = format == "csv";
+        const bool csv = *format == Format::Csv;
         const char sep = csv ? ',' : '\t';
         const std::string_view end = RowEnd(csv ? Format::Csv : Format::Tsv);
         std::string header;

@@ -10,11 +10,8 @@
 #include "TopLine.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
@@ -76,15 +73,9 @@ constexpr std::size_t kRecordMax = std::size_t{64} << 10;
 
 int GenerateFile(const std::string& file, Format format)
 {
-    const bool isStdin = file == "-";
-    const int fd = isStdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    int error = fd < 0 ? errno : 0;
-    if (error == 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    }
-    if (error != 0) {
-        Complain(file + ": " + ErrnoText(error));
+    const InputFile input(file);
+    if (input.error() != 0) {
+        Complain(file + ": " + ErrnoText(input.error()));
         return kExitError;
     }
     Output out(STDOUT_FILENO);
@@ -93,7 +84,7 @@ int GenerateFile(const std::string& file, Format format)
         const char* sep = format == Format::Csv ? "," : "\t";
         rows = std::string("linha") + sep + "banda" + sep + "motivo" + std::string(RowEnd(format));
     }
-    LineReader reader(fd);
+    LineReader reader(input.fd());
     LineBatch batch;
     std::array<std::optional<std::size_t>, kColumns.size()> columnOf{};
     bool haveHeader = false;
@@ -173,9 +164,6 @@ int GenerateFile(const std::string& file, Format format)
     }
     out.Write(rows);
     out.Flush();
-    if (fd >= 0 && !isStdin) {
-        ::close(fd);
-    }
     if (!haveHeader) {
         Complain(file + ": arquivo vazio, sem cabeçalho");
         return kExitError;
@@ -207,19 +195,13 @@ int Gera(const std::vector<std::string>& args)
         std::fputs(kHelp, stdout);
         return kExitOk;
     }
-    Format format = Format::Tsv;
-    if (const auto f = parsed.Value("formato")) {
-        if (*f == "csv") {
-            format = Format::Csv;
-        } else if (*f == "json") {
-            format = Format::Json;
-        } else if (*f != "tsv") {
-            Complain("gera: formato desconhecido: " + *f + " (tsv, csv ou json)");
-            return kExitError;
-        }
+    const std::optional<Format> format = ParseFormat(parsed.Value("formato").value_or("tsv"));
+    if (!format) {
+        Complain("gera: formato desconhecido: " + *parsed.Value("formato") + " (tsv, csv ou json)");
+        return kExitError;
     }
     if (const auto file = parsed.Value("arquivo")) {
-        return GenerateFile(*file, format);
+        return GenerateFile(*file, *format);
     }
     TopLine t;
     const std::array<std::pair<const char*, std::string*>, 7> options = {{

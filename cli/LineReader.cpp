@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
@@ -30,6 +32,24 @@ std::uint64_t CountNewlines(const char* bytes, std::size_t n)
 }
 
 } // namespace
+
+InputFile::InputFile(const std::string& path) : isStdin_(path == "-")
+{
+    fd_ = isStdin_ ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0) {
+        error_ = errno;
+    } else if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        error_ = EISDIR;
+    }
+}
+
+InputFile::~InputFile()
+{
+    if (fd_ >= 0 && !isStdin_) {
+        ::close(fd_);
+    }
+}
 
 std::uint64_t LineBatch::lines() const noexcept
 {

@@ -18,6 +18,25 @@ namespace cli {
 // Longest line head kept across reads.
 constexpr std::size_t kLineHeadMax = 256;
 
+// An input named on the command line: a file, or "-" for standard input.
+// A directory is refused (EISDIR) rather than read as empty.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int fd() const noexcept { return fd_; }
+    int error() const noexcept { return error_; } // errno of the opening, or 0
+    bool isStdin() const noexcept { return isStdin_; }
+
+private:
+    bool isStdin_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 // Complete lines, each ending in '\n' (its CR, if any, still in place).
 // Its buffer is kept from batch to batch.
 class LineBatch {

@@ -159,15 +159,11 @@ int Valida(const std::vector<std::string>& args)
         return kExitOk;
     }
     Options options;
-    if (const auto format = parsed.Value("formato")) {
-        if (*format == "csv") {
-            options.format = Format::Csv;
-        } else if (*format == "json") {
-            options.format = Format::Json;
-        } else if (*format != "tsv") {
-            Complain("valida: formato desconhecido: " + *format + " (tsv, csv ou json)");
-            return kExitError;
-        }
+    if (const auto format = ParseFormat(parsed.Value("formato").value_or("tsv"))) {
+        options.format = *format;
+    } else {
+        Complain("valida: formato desconhecido: " + *parsed.Value("formato") + " (tsv, csv ou json)");
+        return kExitError;
     }
     options.onlyInvalid = parsed.Has("so-invalidas");
     options.countOnly = parsed.Has("contagem");
@@ -187,22 +183,14 @@ int Valida(const std::vector<std::string>& args)
     Totals totals;
     bool failed = false;
     for (const std::string& file : files) {
-        const bool isStdin = file == "-";
-        const int fd = isStdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        int error = fd < 0 ? errno : 0;
-        if (error == 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            error = EISDIR;
-        }
+        const InputFile input(file);
+        int error = input.error();
         if (error == 0) {
-            error = ValidateInput(fd, isStdin ? "-" : file, options, workers, out, totals);
-        }
-        if (fd >= 0 && !isStdin) {
-            ::close(fd);
+            error = ValidateInput(input.fd(), file, options, workers, out, totals);
         }
         if (error != 0) {
             out.Flush(); // rows already judged come before the complaint
-            Complain((isStdin ? std::string("entrada padrão") : file) + ": " + ErrnoText(error));
+            Complain((input.isStdin() ? std::string("entrada padrão") : file) + ": " + ErrnoText(error));
             failed = true;
         }
     }
