@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+scripts/build.sh build -DCMC7_BUILD_APP=ON
 exec build/app/cmc7-janela "$@"

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 echo "== Build and test (warnings are errors)"
-scripts/build.sh build -DCMC7_WERROR=ON
+scripts/build.sh build -DCMC7_WERROR=ON -DCMC7_BUILD_APP=ON -DCMC7_BUILD_CLI=ON -DCMC7_BUILD_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 echo "== Engine and tool tests under AddressSanitizer and UndefinedBehaviorSanitizer"
