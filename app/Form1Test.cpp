@@ -437,6 +437,30 @@ private slots:
         QVERIFY(!form->Widget()->isVisible());
     }
 
+    void completaZeros_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("filled");
+        QTest::newRow("empty") << QByteArray("") << 3 << QByteArray("000");
+        QTest::newRow("short") << QByteArray("7") << 3 << QByteArray("007");
+        QTest::newRow("full") << QByteArray("0123") << 4 << QByteArray("0123");
+        QTest::newRow("longer stays") << QByteArray("12345") << 4 << QByteArray("12345");
+        QTest::newRow("letters stay") << QByteArray("1A") << 3 << QByteArray("01A");
+        QTest::newRow("blanks stay") << QByteArray(" 1") << 4 << QByteArray("00 1");
+        QTest::newRow("twelve zeros at most") << QByteArray("1") << 20 << QByteArray("0000000000001");
+        QTest::newRow("zero width") << QByteArray("5") << 0 << QByteArray("5");
+        QTest::newRow("negative width") << QByteArray("") << -4 << QByteArray("");
+        QTest::newRow("cut to 255") << QByteArray(250, '9') << 260 << (QByteArray(10, '0') + QByteArray(245, '9'));
+    }
+    void completaZeros()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, width);
+        QFETCH(QByteArray, filled);
+        QCOMPARE(QByteArray::fromStdString(TForm1::CompletaZeros(text.toStdString(), width)), filled);
+    }
+
     void resizingMovesNoControl()
     {
         const QPoint before = Button("btSair")->pos();
