@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTextDocument>
 #include <QValidator>
 #include <QWidget>
 
@@ -137,7 +136,6 @@ public:
     std::map<const QWidget*, MaxLengthValidator*> limits; // edits with a maximum length
     std::map<std::string, TNotifyEvent, std::less<>> notifyHandlers;
     std::map<std::string, TKeyPressEvent, std::less<>> keyPressHandlers;
-    bool shownOnce = false;
     bool resending = false;
 
     const TControlDesc* DescOf(const QWidget* widget) const
@@ -178,7 +176,8 @@ public:
 
     void WalkFocus(bool forward, Qt::FocusReason reason);
     void OnFocusChanged(QWidget* old, QWidget* now);
-    void RunExitOfFocusedEdit();
+    void RunExitOf(QWidget* edit);
+    void RunExitOfFocusedEdit() { RunExitOf(window->focusWidget()); }
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool PreviewKey(QWidget* target, QKeyEvent* key);
 };
@@ -340,22 +339,17 @@ void TForm::Impl::OnFocusChanged(QWidget* old, QWidget* now)
     if (old == nullptr || now == nullptr || window.isNull() || now->window() != window) {
         return; // the window lost the focus, or another window took it
     }
-    if (qobject_cast<QLineEdit*>(old) == nullptr) {
-        return;
-    }
-    if (const TControlDesc* desc = DescOf(old); desc != nullptr && !desc->onExit.empty()) {
-        Raise(desc->onExit, ControlOf(old));
-    }
+    RunExitOf(old);
 }
 
-void TForm::Impl::RunExitOfFocusedEdit()
+// Raises the exit event of an edit that the layout binds one to.
+void TForm::Impl::RunExitOf(QWidget* edit)
 {
-    QWidget* focused = window->focusWidget();
-    if (qobject_cast<QLineEdit*>(focused) == nullptr) {
+    if (qobject_cast<QLineEdit*>(edit) == nullptr) {
         return;
     }
-    if (const TControlDesc* desc = DescOf(focused); desc != nullptr && !desc->onExit.empty()) {
-        Raise(desc->onExit, ControlOf(focused));
+    if (const TControlDesc* desc = DescOf(edit); desc != nullptr && !desc->onExit.empty()) {
+        Raise(desc->onExit, ControlOf(edit));
     }
 }
 
