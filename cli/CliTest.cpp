@@ -287,8 +287,9 @@ TEST_F(Tool, GeraFromACsvFileNeverStopsAtABadRow)
                      "4\t<23728624<0480001735>900009826421:\t\n"
                      "5\t\tParametros incorretos.\n"
                      "7\t\tParametros incorretos.\n");
-    // Columns in any order; without a tipo column the type is 5.
-    const Result noType = Run({"gera", "--arquivo", File("notype.csv", "conta,cheque,compe,agencia,banco\n"
+    // Columns in any order, after a byte order mark; without a tipo column
+    // the type is 5.
+    const Result noType = Run({"gera", "--arquivo", File("notype.csv", "\xEF\xBB\xBF" "conta,cheque,compe,agencia,banco\n"
                                                                         "0000982642,000173,048,2862,237\n")});
     EXPECT_EQ(noType.out, "linha\tbanda\tmotivo\n2\t<23728624<0480001735>900009826421:\t\n");
     EXPECT_EQ(noType.status, 0);

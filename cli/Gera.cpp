@@ -97,6 +97,10 @@ int GenerateFile(const std::string& file, Format format)
     const auto finishRecord = [&](bool openQuote) {
         if (!haveHeader) {
             haveHeader = true;
+            // Spreadsheets often save CSV with a UTF-8 byte order mark.
+            if (fields.front().rfind("\xEF\xBB\xBF", 0) == 0) {
+                fields.front().erase(0, 3);
+            }
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 for (std::size_t c = 0; c < kColumns.size(); ++c) {
                     if (TrimBlanks(fields[i]) == kColumns[c]) {
