@@ -9,12 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <deque>
 #include <cstdio>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
