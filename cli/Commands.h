@@ -3,6 +3,11 @@
 // or input error.
 #pragma once
 
+#include "Args.h"
+#include "BandReport.h"
+
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,20 @@ constexpr int kExitError = 2;
 int Valida(const std::vector<std::string>& args);
 int Gera(const std::vector<std::string>& args);
 int Digitos(const std::vector<std::string>& args);
+
+// What a command accepts besides --formato and --help, which all take.
+struct CommandSpec {
+    const char* name;
+    const char* help;
+    std::set<std::string> withValue;
+    std::set<std::string> flags;
+    bool takesOperands = false;
+};
+
+// Parses a command's words.  Returns the exit status when the command ends
+// here: after its help, or after a usage error has been reported.
+std::optional<int> ParseCommand(const CommandSpec& spec, const std::vector<std::string>& words,
+                                ParsedArgs& parsed, Format& format);
 
 // "cmc7: <message>" on standard error.
 void Complain(const std::string& message);

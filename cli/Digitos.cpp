@@ -1,6 +1,5 @@
 // cmc7 digitos: the top line's check digits as the window shows them when
 // each field is left: the branch check digit and C1, C2, C3.
-#include "Args.h"
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
@@ -8,8 +7,6 @@
 #include "TopLine.h"
 
 #include <array>
-#include <cstdio>
-#include <optional>
 #include <unistd.h>
 
 namespace cli {
@@ -27,21 +24,11 @@ constexpr const char* kHelp =
 
 int Digitos(const std::vector<std::string>& args)
 {
-    const ParsedArgs parsed =
-        ParseArgs(args, {"compe", "banco", "agencia", "conta", "cheque", "formato"}, {"help"});
-    if (!parsed.error.empty() || !parsed.operands.empty()) {
-        Complain("digitos: " + (parsed.error.empty() ? "argumento inesperado: " + parsed.operands.front() : parsed.error)
-                 + " (veja cmc7 digitos --help)");
-        return kExitError;
-    }
-    if (parsed.Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
-    const std::optional<Format> format = ParseFormat(parsed.Value("formato").value_or("tsv"));
-    if (!format) {
-        Complain("digitos: formato desconhecido: " + *parsed.Value("formato") + " (tsv, csv ou json)");
-        return kExitError;
+    ParsedArgs parsed;
+    Format format = Format::Tsv;
+    if (const auto status = ParseCommand({"digitos", kHelp, {"compe", "banco", "agencia", "conta", "cheque"}, {}},
+                                         args, parsed, format)) {
+        return *status;
     }
     const std::string compe = ZeroFill(parsed.Value("compe").value_or(""), 3);
     const std::string banco = ZeroFill(parsed.Value("banco").value_or(""), 3);
@@ -62,7 +49,7 @@ int Digitos(const std::vector<std::string>& args)
         {"c3", std::string(1, TCMC7::Modulo11(cheque))},
     }};
     std::string text;
-    if (*format == Format::Json) {
+    if (format == Format::Json) {
         text = "{";
         for (const auto& [name, value] : columns) {
             text += text.size() > 1 ? ",\"" : "\"";
@@ -72,7 +59,7 @@ int Digitos(const std::vector<std::string>& args)
         }
         text += "}\n";
     } else {
-        const bool csv = *format == Format::Csv;
+        const bool csv = format == Format::Csv;
         const char sep = csv ? ',' : '\t';
         const std::string_view end = RowEnd(csv ? Format::Csv : Format::Tsv);
         std::string header;

@@ -1,6 +1,5 @@
 // cmc7 gera: the formatted band from a cheque's top line, or from every row
 // of a CSV file of top lines.
-#include "Args.h"
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
@@ -187,25 +186,15 @@ int GenerateFile(const std::string& file, Format format)
 
 int Gera(const std::vector<std::string>& args)
 {
-    const ParsedArgs parsed = ParseArgs(
-        args, {"banco", "agencia", "compe", "cheque", "conta", "tipo", "prefixo", "arquivo", "formato"},
-        {"help"});
-    if (!parsed.error.empty() || !parsed.operands.empty()) {
-        Complain("gera: " + (parsed.error.empty() ? "argumento inesperado: " + parsed.operands.front() : parsed.error)
-                 + " (veja cmc7 gera --help)");
-        return kExitError;
-    }
-    if (parsed.Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
-    const std::optional<Format> format = ParseFormat(parsed.Value("formato").value_or("tsv"));
-    if (!format) {
-        Complain("gera: formato desconhecido: " + *parsed.Value("formato") + " (tsv, csv ou json)");
-        return kExitError;
+    ParsedArgs parsed;
+    Format format = Format::Tsv;
+    if (const auto status = ParseCommand(
+            {"gera", kHelp, {"banco", "agencia", "compe", "cheque", "conta", "tipo", "prefixo", "arquivo"}, {}},
+            args, parsed, format)) {
+        return *status;
     }
     if (const auto file = parsed.Value("arquivo")) {
-        return GenerateFile(*file, *format);
+        return GenerateFile(*file, format);
     }
     TopLine t;
     const std::array<std::pair<const char*, std::string*>, 7> options = {{

@@ -3,10 +3,8 @@
 // the top line's check digits.
 #include "Commands.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,26 +12,6 @@
 #define CMC7_VERSION "desconhecida"
 #endif
 
-namespace cli {
-
-void Complain(const std::string& message)
-{
-    std::fprintf(stderr, "cmc7: %s\n", message.c_str());
-}
-
-std::string ErrnoText(int error)
-{
-    switch (error) {
-    case ENOENT: return "arquivo não encontrado";
-    case EACCES: return "permissão negada";
-    case EISDIR: return "é um diretório, não um arquivo";
-    case EBADF: return "descritor fechado";
-    case EIO: return "erro de entrada e saída";
-    default: return std::strerror(error);
-    }
-}
-
-} // namespace cli
 
 namespace {
 

@@ -1,6 +1,5 @@
 // cmc7 valida: judges every line of the inputs as a band text.
 #include "BandReport.h"
-#include "Args.h"
 #include "CMC7.h"
 #include "Commands.h"
 #include "LineReader.h"
@@ -144,21 +143,11 @@ void WriteCounts(Output& out, Format format, const Totals& t)
 
 int Valida(const std::vector<std::string>& args)
 {
-    const ParsedArgs parsed = ParseArgs(args, {"formato"}, {"so-invalidas", "contagem", "help"});
-    if (!parsed.error.empty()) {
-        Complain("valida: " + parsed.error + " (veja cmc7 valida --help)");
-        return kExitError;
-    }
-    if (parsed.Has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
+    ParsedArgs parsed;
     Options options;
-    if (const auto format = ParseFormat(parsed.Value("formato").value_or("tsv"))) {
-        options.format = *format;
-    } else {
-        Complain("valida: formato desconhecido: " + *parsed.Value("formato") + " (tsv, csv ou json)");
-        return kExitError;
+    if (const auto status =
+            ParseCommand({"valida", kHelp, {}, {"so-invalidas", "contagem"}, true}, args, parsed, options.format)) {
+        return *status;
     }
     options.onlyInvalid = parsed.Has("so-invalidas");
     options.countOnly = parsed.Has("contagem");

@@ -1,0 +1,58 @@
+#include "Commands.h"
+
+#include "BandReport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace cli {
+
+void Complain(const std::string& message)
+{
+    std::fprintf(stderr, "cmc7: %s\n", message.c_str());
+}
+
+std::string ErrnoText(int error)
+{
+    switch (error) {
+    case ENOENT: return "arquivo não encontrado";
+    case EACCES: return "permissão negada";
+    case EISDIR: return "é um diretório, não um arquivo";
+    case EBADF: return "descritor fechado";
+    case EIO: return "erro de entrada e saída";
+    default: return std::strerror(error);
+    }
+}
+
+std::optional<int> ParseCommand(const CommandSpec& spec, const std::vector<std::string>& words,
+                                ParsedArgs& parsed, Format& format)
+{
+    std::set<std::string> withValue = spec.withValue;
+    withValue.insert("formato");
+    std::set<std::string> flags = spec.flags;
+    flags.insert("help");
+    parsed = ParseArgs(words, withValue, flags);
+    const std::string name(spec.name);
+    if (parsed.error.empty() && !spec.takesOperands && !parsed.operands.empty()) {
+        parsed.error = "argumento inesperado: " + parsed.operands.front();
+    }
+    if (!parsed.error.empty()) {
+        Complain(name + ": " + parsed.error + " (veja cmc7 " + name + " --help)");
+        return kExitError;
+    }
+    if (parsed.Has("help")) {
+        std::fputs(spec.help, stdout);
+        return kExitOk;
+    }
+    const std::string formatName = parsed.Value("formato").value_or("tsv");
+    const std::optional<Format> parsedFormat = ParseFormat(formatName);
+    if (!parsedFormat) {
+        Complain(name + ": formato desconhecido: " + formatName + " (tsv, csv ou json)");
+        return kExitError;
+    }
+    format = *parsedFormat;
+    return std::nullopt;
+}
+
+} // namespace cli
