@@ -25,16 +25,16 @@ std::string ErrnoText(int error)
     }
 }
 
-std::optional<int> ParseCommand(const CommandSpec& spec, const std::vector<std::string>& words,
+std::optional<int> ParseCommand(const CommandOptions& command, const std::vector<std::string>& words,
                                 ParsedArgs& parsed, Format& format)
 {
-    std::set<std::string> withValue = spec.withValue;
+    std::set<std::string> withValue = command.withValue;
     withValue.insert("formato");
-    std::set<std::string> flags = spec.flags;
+    std::set<std::string> flags = command.flags;
     flags.insert("help");
     parsed = ParseArgs(words, withValue, flags);
-    const std::string name(spec.name);
-    if (parsed.error.empty() && !spec.takesOperands && !parsed.operands.empty()) {
+    const std::string name(command.name);
+    if (parsed.error.empty() && !command.takesOperands && !parsed.operands.empty()) {
         parsed.error = "argumento inesperado: " + parsed.operands.front();
     }
     if (!parsed.error.empty()) {
@@ -42,7 +42,7 @@ std::optional<int> ParseCommand(const CommandSpec& spec, const std::vector<std::
         return kExitError;
     }
     if (parsed.Has("help")) {
-        std::fputs(spec.help, stdout);
+        std::fputs(command.help, stdout);
         return kExitOk;
     }
     const std::string formatName = parsed.Value("formato").value_or("tsv");

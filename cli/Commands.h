@@ -22,7 +22,7 @@ int Gera(const std::vector<std::string>& args);
 int Digitos(const std::vector<std::string>& args);
 
 // What a command accepts besides --formato and --help, which all take.
-struct CommandSpec {
+struct CommandOptions {
     const char* name;
     const char* help;
     std::set<std::string> withValue;
@@ -32,7 +32,7 @@ struct CommandSpec {
 
 // Parses a command's words.  Returns the exit status when the command ends
 // here: after its help, or after a usage error has been reported.
-std::optional<int> ParseCommand(const CommandSpec& spec, const std::vector<std::string>& words,
+std::optional<int> ParseCommand(const CommandOptions& command, const std::vector<std::string>& words,
                                 ParsedArgs& parsed, Format& format);
 
 // "cmc7: <message>" on standard error.
