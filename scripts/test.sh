@@ -11,7 +11,7 @@ scripts/build.sh build -DCMC7_WERROR=ON -DCMC7_BUILD_APP=ON -DCMC7_BUILD_CLI=ON 
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 echo "== Engine and tool tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DCMC7_WERROR=ON -DCMC7_BUILD_APP=OFF \
+scripts/build.sh build-asan -DCMC7_WERROR=ON -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_CLI=ON -DCMC7_BUILD_TESTS=ON \
   -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
