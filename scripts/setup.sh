@@ -5,13 +5,22 @@
 set -euo pipefail
 
 packages=(
+  # Build, engine and tool tests, benchmarks, fuzzing
   g++ cmake make pkg-config
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  valgrind
+
+  # The window and its tests on a virtual display
   qt6-base-dev libgl-dev
   xvfb xauth imagemagick
   fonts-dejavu-core fonts-liberation
-  clang libclang-rt-14-dev
-  valgrind
+
+  # Debian packages
+
+  # Python binding
+
+  # WebAssembly package and the web page
 )
 
 missing=()

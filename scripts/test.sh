@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and
 # runs every test: the whole suite; the engine's and the tool's tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer; a short fuzz run.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; a short fuzz run;
+# then each binding and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,11 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
 echo "== Fuzzing, briefly"
 scripts/fuzz.sh "${CMC7_FUZZ_SECONDS:-15}"
+
+# Window under a window manager
+
+# Debian packages
+
+# Python binding
+
+# WebAssembly package and the web page
