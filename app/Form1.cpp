@@ -6,24 +6,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr std::string_view kZeros = "000000000000";
 constexpr std::size_t kShortTextMax = 255;
 
 std::string OneCharacter(char c) { return std::string(1, c); }
-
-// The account prefix as typed, without the blanks and control characters
-// (codes 0 to 32) at either end.
-std::string_view TrimBlanks(std::string_view text)
-{
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -68,15 +53,7 @@ void TForm1::EnterPress(TObject* /*Sender*/, char& Key)
 
 std::string TForm1::CompletaZeros(std::string_view Text, int Width)
 {
-    const auto length = static_cast<long long>(Text.size());
-    if (Width <= length) {
-        return std::string(Text);
-    }
-    const auto fill = static_cast<std::size_t>(std::min<long long>(Width - length, 12));
-    std::string filled(kZeros.substr(0, fill));
-    filled += Text;
-    filled.resize(std::min(filled.size(), kShortTextMax));
-    return filled;
+    return TCMC7::CompletaZeros(Text, Width);
 }
 
 void TForm1::eCompExit(TObject* /*Sender*/)
@@ -114,7 +91,7 @@ void TForm1::eChequeExit(TObject* /*Sender*/)
 
 void TForm1::btGerarClick(TObject* /*Sender*/)
 {
-    const std::string prefixo(TrimBlanks(ReadText(eRazao)));
+    const std::string prefixo = TCMC7::Apara(ReadText(eRazao));
     WriteText(Gerada1, CMC7.GeraCMC7(ReadText(eBanco), ReadText(eAgencia), ReadText(eComp),
                                      ReadText(eCheque), ReadText(eConta), ReadText(eTipif),
                                      prefixo));

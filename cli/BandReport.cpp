@@ -15,39 +15,26 @@ void AppendNumber(std::string& out, std::uint64_t n)
     out.append(buf.data(), end);
 }
 
-// Check digits of the band digit string: the position that holds each and
-// the positions that it covers.
-struct CheckDigit {
-    std::size_t at, first, last;
-};
-constexpr std::array<CheckDigit, 3> kCheckDigits = {{{8, 9, 18}, {19, 1, 7}, {30, 20, 29}}};
-
-} // namespace
-
-namespace {
-
-// The reason, given the band digit string of the line.
-std::string ReasonFromDigits(const std::string& digits)
+// The reason, given the engine's reading of the line.
+std::string ReasonFromReading(const TCMC7::Leitura& r)
 {
     std::string reason;
-    if (digits.size() != TCMC7::BandDigits) {
-        AppendNumber(reason, digits.size());
-        reason += digits.size() == 1 ? " dígito, esperados 30" : " dígitos, esperados 30";
+    if (!r.TemBanda()) {
+        AppendNumber(reason, r.Digitos);
+        reason += r.Digitos == 1 ? " dígito, esperados 30" : " dígitos, esperados 30";
         return reason;
     }
-    for (const CheckDigit& c : kCheckDigits) {
-        const char expected = TCMC7::Modulo10(std::string_view(digits).substr(c.first - 1, c.last - c.first + 1));
-        const char found = digits[c.at - 1];
-        if (found != expected) {
+    for (const TCMC7::Verificador& v : r.Verificadores) {
+        if (!v.Certo()) {
             if (!reason.empty()) {
                 reason += "; ";
             }
             reason += "dígito verificador da posição ";
-            AppendNumber(reason, c.at);
+            AppendNumber(reason, v.Posicao);
             reason += " é ";
-            reason += found;
+            reason += v.Lido;
             reason += ", deveria ser ";
-            reason += expected;
+            reason += v.Calculado;
         }
     }
     return reason;
@@ -57,29 +44,22 @@ std::string ReasonFromDigits(const std::string& digits)
 
 std::string InvalidReason(std::string_view line)
 {
-    return ReasonFromDigits(TCMC7::SoNumeros(line));
+    return ReasonFromReading(TCMC7::LeBanda(line));
 }
 
 Verdict Judge(std::string_view line)
 {
-    // The engine reads a band by its digits alone, so asking it about the
-    // line's digit string gives the same answers as asking about the line,
-    // and spares scanning the whole line once per question.
-    const std::string digits = TCMC7::SoNumeros(line);
-    const bool valid = TCMC7::ValidaCMC7(digits);
-    std::string reason = valid ? std::string() : ReasonFromDigits(digits);
-    if (digits.size() != TCMC7::BandDigits) {
-        return Verdict{valid, false, std::move(reason), {}, {}, {}, {}, {}};
+    const TCMC7::Leitura r = TCMC7::LeBanda(line);
+    Verdict v{r.Valida, r.TemBanda(), r.Valida ? std::string() : ReasonFromReading(r), {}, {}, {}, {}, {}};
+    if (r.TemBanda()) {
+        // The parts of any 30-digit band, valid or not.
+        v.compe = r.Compe();
+        v.banco = r.Banco();
+        v.agencia = r.Agencia();
+        v.cheque = r.Cheque();
+        v.conta = r.Conta();
     }
-    // Extraction gives the parts of any 30-digit band, valid or not.
-    return Verdict{valid,
-                   true,
-                   std::move(reason),
-                   TCMC7::ExtraiCompe(digits),
-                   TCMC7::ExtraiBanco(digits),
-                   TCMC7::ExtraiAgencia(digits),
-                   TCMC7::ExtraiCheque(digits),
-                   TCMC7::ExtraiConta(digits)};
+    return v;
 }
 
 std::optional<Format> ParseFormat(std::string_view name)

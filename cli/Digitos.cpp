@@ -4,7 +4,6 @@
 #include "CMC7.h"
 #include "Commands.h"
 #include "Output.h"
-#include "TopLine.h"
 
 #include <array>
 #include <unistd.h>
@@ -30,23 +29,21 @@ int Digitos(const std::vector<std::string>& args)
                                          args, parsed, format)) {
         return *status;
     }
-    const std::string compe = ZeroFill(parsed.Value("compe").value_or(""), 3);
-    const std::string banco = ZeroFill(parsed.Value("banco").value_or(""), 3);
-    const std::string agencia = ZeroFill(parsed.Value("agencia").value_or(""), 4);
-    const std::string conta = ZeroFill(parsed.Value("conta").value_or(""), 10);
-    const std::string cheque = ZeroFill(parsed.Value("cheque").value_or(""), 6);
-    const std::string c1Text = (compe + banco + agencia).substr(0, TCMC7::ShortTextMax);
+    const TCMC7::LinhaSuperior l = TCMC7::CompletaLinha(
+        parsed.Value("compe").value_or(""), parsed.Value("banco").value_or(""),
+        parsed.Value("agencia").value_or(""), parsed.Value("conta").value_or(""),
+        parsed.Value("cheque").value_or(""));
 
     const std::array<std::pair<const char*, std::string>, 9> columns = {{
-        {"compe", compe},
-        {"banco", banco},
-        {"agencia", agencia},
-        {"dv_agencia", std::string(1, TCMC7::DVAgencia(agencia, banco))},
-        {"c1", std::string(1, TCMC7::Modulo11(c1Text))},
-        {"conta", conta},
-        {"c2", std::string(1, TCMC7::Modulo11(conta))},
-        {"cheque", cheque},
-        {"c3", std::string(1, TCMC7::Modulo11(cheque))},
+        {"compe", l.Compe},
+        {"banco", l.Banco},
+        {"agencia", l.Agencia},
+        {"dv_agencia", std::string(1, l.DVAgencia)},
+        {"c1", std::string(1, l.C1)},
+        {"conta", l.Conta},
+        {"c2", std::string(1, l.C2)},
+        {"cheque", l.Cheque},
+        {"c3", std::string(1, l.C3)},
     }};
     std::string text;
     if (format == Format::Json) {

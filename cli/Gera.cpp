@@ -6,7 +6,6 @@
 #include "Csv.h"
 #include "LineReader.h"
 #include "Output.h"
-#include "TopLine.h"
 
 #include <array>
 #include <cstdio>
@@ -39,9 +38,9 @@ struct TopLine {
 
 std::string Generate(const TopLine& t)
 {
-    return TCMC7::GeraCMC7(ZeroFill(t.banco, 3), ZeroFill(t.agencia, 4), ZeroFill(t.compe, 3),
-                           ZeroFill(t.cheque, 6), ZeroFill(t.conta, 10), t.tipo,
-                           TrimBlanks(t.prefixo));
+    return TCMC7::GeraCMC7(TCMC7::CompletaZeros(t.banco, 3), TCMC7::CompletaZeros(t.agencia, 4),
+                           TCMC7::CompletaZeros(t.compe, 3), TCMC7::CompletaZeros(t.cheque, 6),
+                           TCMC7::CompletaZeros(t.conta, 10), t.tipo, TCMC7::Apara(t.prefixo));
 }
 
 void AppendResultRow(std::string& out, Format format, std::uint64_t line, std::string_view band,
@@ -102,7 +101,7 @@ int GenerateFile(const std::string& file, Format format)
             }
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 for (std::size_t c = 0; c < kColumns.size(); ++c) {
-                    if (TrimBlanks(fields[i]) == kColumns[c]) {
+                    if (TCMC7::Apara(fields[i]) == kColumns[c]) {
                         columnOf[c] = i;
                     }
                 }

@@ -1,13 +1,46 @@
-// Reading a band: its digits, its validity and its parts.
+// Reading a band: its digits, its validity and its parts, in one pass.
 //
 // Band digit string (positions from 1):
 //   1-3 bank, 4-7 branch, 8 check digit of 9-18,
 //   9-11 clearing code, 12-17 cheque number, 18 cheque type,
 //   19 check digit of 1-7, 20-29 account, 30 check digit of 20-29.
+// The parts' positions are in CMC7.h (Leitura); the check digits' are here.
 #include "CMC7.h"
 #include "ShortText.h"
 
+#include <cstring>
+
 using cmc7_detail::DigitString;
+
+namespace {
+
+struct CheckDigit {
+    std::uint8_t at, first, last;
+};
+constexpr std::array<CheckDigit, 3> kCheckDigits = {{{8, 9, 18}, {19, 1, 7}, {30, 20, 29}}};
+
+} // namespace
+
+TCMC7::Leitura TCMC7::LeBanda(std::string_view band) noexcept
+{
+    Leitura r;
+    const DigitString d(band);
+    r.Digitos = d.view().size();
+    if (!d.isBand()) {
+        return r;
+    }
+    std::memcpy(r.Banda.data(), d.view().data(), BandDigits);
+    r.Valida = true;
+    for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+        const CheckDigit& c = kCheckDigits[k];
+        Verificador& v = r.Verificadores[k];
+        v.Posicao = c.at;
+        v.Lido = r.Banda[c.at - 1u];
+        v.Calculado = cmc7_detail::Modulo10(d.positions(c.first, c.last));
+        r.Valida = r.Valida && v.Certo();
+    }
+    return r;
+}
 
 std::string TCMC7::SoNumeros(std::string_view text)
 {
@@ -16,29 +49,34 @@ std::string TCMC7::SoNumeros(std::string_view text)
 
 bool TCMC7::ValidaCMC7(std::string_view band) noexcept
 {
-    const DigitString d(band);
-    if (!d.isBand()) {
-        return false;
-    }
-    using cmc7_detail::Modulo10;
-    return d.view()[18] == Modulo10(d.positions(1, 7))
-        && d.view()[7] == Modulo10(d.positions(9, 18))
-        && d.view()[29] == Modulo10(d.positions(20, 29));
+    return LeBanda(band).Valida;
 }
 
 namespace {
 
-std::string Part(std::string_view band, std::size_t first, std::size_t last)
+std::string Part(std::string_view part)
 {
-    const DigitString d(band);
-    return d.isBand() ? std::string(d.positions(first, last))
-                      : std::string(TCMC7::InvalidPart);
+    return part.empty() ? std::string(TCMC7::InvalidPart) : std::string(part);
 }
 
 } // namespace
 
-std::string TCMC7::ExtraiBanco(std::string_view band) { return Part(band, 1, 3); }
-std::string TCMC7::ExtraiAgencia(std::string_view band) { return Part(band, 4, 7); }
-std::string TCMC7::ExtraiCompe(std::string_view band) { return Part(band, 9, 11); }
-std::string TCMC7::ExtraiCheque(std::string_view band) { return Part(band, 12, 17); }
-std::string TCMC7::ExtraiConta(std::string_view band) { return Part(band, 20, 29); }
+std::string TCMC7::ExtraiBanco(std::string_view band) { return Part(LeBanda(band).Banco()); }
+std::string TCMC7::ExtraiAgencia(std::string_view band) { return Part(LeBanda(band).Agencia()); }
+std::string TCMC7::ExtraiCompe(std::string_view band) { return Part(LeBanda(band).Compe()); }
+std::string TCMC7::ExtraiCheque(std::string_view band) { return Part(LeBanda(band).Cheque()); }
+std::string TCMC7::ExtraiConta(std::string_view band) { return Part(LeBanda(band).Conta()); }
+
+std::size_t TCMC7::ValidaLinhas(std::string_view linhas, std::vector<std::uint8_t>& veredictos)
+{
+    std::size_t valid = 0;
+    while (!linhas.empty()) {
+        const std::size_t end = linhas.find('\n');
+        const std::string_view line = linhas.substr(0, end);
+        const bool ok = LeBanda(line).Valida;
+        veredictos.push_back(static_cast<std::uint8_t>(ok));
+        valid += static_cast<std::size_t>(ok);
+        linhas.remove_prefix(end == std::string_view::npos ? linhas.size() : end + 1);
+    }
+    return valid;
+}

@@ -15,8 +15,12 @@
 //       == "<23728624<0480001735>900009826421:"
 //   TCMC7::ValidaCMC7("237 2862 4 048 000173 5 9 0000982642 1") == true
 //   TCMC7::ExtraiConta("<23728624>0480001735>9*466*00982642:") == "4660098264"
+//
+//   const TCMC7::Leitura r = TCMC7::LeBanda("<23728624<0480001735>900009826421:");
+//   r.Valida == true, r.Digitos == 30, r.Banco() == "237", r.Conta() == "0000982642"
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +71,81 @@ public:
     static std::string ExtraiCompe(std::string_view band);
     static std::string ExtraiCheque(std::string_view band);
     static std::string ExtraiConta(std::string_view band);
+
+    // ---- Reading a band once ---------------------------------------------
+
+    // One check digit of a 30-digit band: where it stands, what the band
+    // holds there and what the modulus-10 rule gives for the digits it covers
+    // (position 8 covers 9-18, position 19 covers 1-7, position 30 covers 20-29).
+    struct Verificador {
+        std::uint8_t Posicao = 0; // band position, counted from 1
+        char Lido = '\0';         // the digit found there
+        char Calculado = '\0';    // the digit it should be
+        bool Certo() const noexcept { return Lido == Calculado; }
+        friend bool operator==(const Verificador&, const Verificador&) = default;
+    };
+
+    // Everything a band text says, read in one pass over its first 255
+    // bytes.  Holds no pointers: a copy is as good as the original, and the
+    // parts are views into the copy they are asked of.
+    struct Leitura {
+        std::size_t Digitos = 0;          // digit characters among the first 255 bytes
+        bool Valida = false;              // 30 digits and every check digit right
+        std::array<char, 30> Banda{};     // the 30 digits; zeros unless TemBanda()
+        std::array<Verificador, 3> Verificadores{}; // positions 8, 19, 30; only when TemBanda()
+
+        bool TemBanda() const noexcept { return Digitos == BandDigits; }
+        // The 30 digits, and the parts as the Extrai* operations give them;
+        // each empty when the text does not hold exactly 30 digits.
+        std::string_view Numeros() const noexcept { return Parte(1, 30); }
+        std::string_view Banco() const noexcept { return Parte(1, 3); }
+        std::string_view Agencia() const noexcept { return Parte(4, 7); }
+        std::string_view Compe() const noexcept { return Parte(9, 11); }
+        std::string_view Cheque() const noexcept { return Parte(12, 17); }
+        std::string_view Conta() const noexcept { return Parte(20, 29); }
+        friend bool operator==(const Leitura&, const Leitura&) = default;
+
+    private:
+        std::string_view Parte(std::size_t first, std::size_t last) const noexcept
+        {
+            return TemBanda() ? std::string_view(Banda.data() + first - 1, last - first + 1)
+                              : std::string_view();
+        }
+    };
+
+    // Reads the band text once: what ValidaCMC7, SoNumeros (its size) and
+    // the five Extrai* would say of it, and which check digit is wrong.
+    // Allocates nothing.
+    static Leitura LeBanda(std::string_view band) noexcept;
+
+    // Judges every line of a buffer of lines, as a batch reads a file: lines
+    // end at LF (a CR before it is just another non-digit), a last line
+    // without an LF counts, and each line is read like any band text (its
+    // first 255 bytes).  Appends one verdict per line to `veredictos`
+    // (1 valid, 0 not) and returns how many lines were valid.
+    static std::size_t ValidaLinhas(std::string_view linhas, std::vector<std::uint8_t>& veredictos);
+
+    // ---- The top line as the window leaves it -----------------------------
+
+    // The text with zeros on its left up to `width` characters, at most
+    // twelve of them; a text already as long is left as it is (cut to 255).
+    static std::string CompletaZeros(std::string_view text, int width);
+    // The text without the control characters and spaces (codes 0 to 32) at
+    // either end, as the account prefix is taken.
+    static std::string Apara(std::string_view text);
+
+    // The top-line fields zero-filled (clearing code 3, bank 3, branch 4,
+    // account 10, cheque number 6) and the check digits printed beside
+    // them: the branch's, C1 (clearing code, bank and branch), C2 (account)
+    // and C3 (cheque number).
+    struct LinhaSuperior {
+        std::string Compe, Banco, Agencia, Conta, Cheque;
+        char DVAgencia = '0', C1 = '0', C2 = '0', C3 = '0';
+        friend bool operator==(const LinhaSuperior&, const LinhaSuperior&) = default;
+    };
+    static LinhaSuperior CompletaLinha(std::string_view compe, std::string_view banco,
+                                       std::string_view agencia, std::string_view conta,
+                                       std::string_view cheque);
 
     // ---- Generating a band -----------------------------------------------
 
