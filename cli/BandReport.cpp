@@ -1,65 +1,93 @@
 #include "BandReport.h"
 
-#include "CMC7.h"
-
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace cli {
 namespace {
 
-void AppendNumber(std::string& out, std::uint64_t n)
+char* Put(char* p, std::string_view piece) noexcept
 {
-    std::array<char, 24> buf{};
-    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), n);
-    out.append(buf.data(), end);
+    std::memcpy(p, piece.data(), piece.size());
+    return p + piece.size();
 }
 
-// The reason, given the engine's reading of the line.
-std::string ReasonFromReading(const TCMC7::Leitura& r)
+char* PutNumber(char* p, std::uint64_t n) noexcept
 {
-    std::string reason;
+    return std::to_chars(p, p + 20, n).ptr;
+}
+
+// The reason, given the engine's reading of a line that is not a valid
+// band: at most three clauses of some fifty bytes.
+char* PutReason(char* p, const TCMC7::Leitura& r) noexcept
+{
     if (!r.TemBanda()) {
-        AppendNumber(reason, r.Digitos);
-        reason += r.Digitos == 1 ? " dígito, esperados 30" : " dígitos, esperados 30";
-        return reason;
+        p = PutNumber(p, r.Digitos);
+        return Put(p, r.Digitos == 1 ? " dígito, esperados 30" : " dígitos, esperados 30");
     }
+    bool first = true;
     for (const TCMC7::Verificador& v : r.Verificadores) {
         if (!v.Certo()) {
-            if (!reason.empty()) {
-                reason += "; ";
+            if (!first) {
+                p = Put(p, "; ");
             }
-            reason += "dígito verificador da posição ";
-            AppendNumber(reason, v.Posicao);
-            reason += " é ";
-            reason += v.Lido;
-            reason += ", deveria ser ";
-            reason += v.Calculado;
+            first = false;
+            p = Put(p, "dígito verificador da posição ");
+            p = PutNumber(p, v.Posicao);
+            p = Put(p, " é ");
+            *p++ = v.Lido;
+            p = Put(p, ", deveria ser ");
+            *p++ = v.Calculado;
         }
     }
-    return reason;
+    return p;
 }
+
+// Length of the well-formed UTF-8 sequence at the start of `s` (Unicode's
+// table of well-formed byte sequences), or 0 with `bad` set to the length
+// of the maximal part of an ill-formed one.
+std::size_t Utf8Sequence(std::string_view s, std::size_t& bad) noexcept
+{
+    const auto c = static_cast<unsigned char>(s[0]);
+    std::size_t trail = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        trail = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        trail = 2;
+        low = c == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        high = c == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        trail = 3;
+        low = c == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+        high = c == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (std::size_t k = 1; k <= trail; ++k) {
+        const auto b = k < s.size() ? static_cast<unsigned char>(s[k]) : 0;
+        const bool fits = k < s.size() && (k == 1 ? b >= low && b <= high : b >= 0x80 && b <= 0xBF);
+        if (!fits) {
+            bad = k;
+            return 0;
+        }
+    }
+    return trail + 1;
+}
+
+constexpr std::array<std::string_view, 8> kColumns = {
+    "linha", "situacao", "motivo", "compe", "banco", "agencia", "cheque", "conta"};
 
 } // namespace
 
 std::string InvalidReason(std::string_view line)
 {
-    return ReasonFromReading(TCMC7::LeBanda(line));
-}
-
-Verdict Judge(std::string_view line)
-{
-    const TCMC7::Leitura r = TCMC7::LeBanda(line);
-    Verdict v{r.Valida, r.TemBanda(), r.Valida ? std::string() : ReasonFromReading(r), {}, {}, {}, {}, {}};
-    if (r.TemBanda()) {
-        // The parts of any 30-digit band, valid or not.
-        v.compe = r.Compe();
-        v.banco = r.Banco();
-        v.agencia = r.Agencia();
-        v.cheque = r.Cheque();
-        v.conta = r.Conta();
-    }
-    return v;
+    std::array<char, kRowMax> buffer{};
+    return std::string(buffer.data(), PutReason(buffer.data(), TCMC7::LeBanda(line)));
 }
 
 std::optional<Format> ParseFormat(std::string_view name)
@@ -105,8 +133,9 @@ void AppendJsonString(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text[0]);
+        std::size_t used = 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -116,30 +145,16 @@ void AppendJsonString(std::string& out, std::string_view text)
             out += kHex[c & 15];
         } else if (c < 128) {
             out += static_cast<char>(c);
+        } else if (std::size_t bad = 0; (used = Utf8Sequence(text, bad)) > 0) {
+            out.append(text.substr(0, used));
         } else {
-            // Keep well-formed UTF-8 sequences; any other byte becomes U+FFFD.
-            std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-            bool ok = len > 0 && i + len <= text.size();
-            for (std::size_t k = 1; ok && k < len; ++k) {
-                ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-            }
-            if (ok) {
-                out.append(text.substr(i, len));
-                i += len - 1;
-            } else {
-                out += "\xEF\xBF\xBD";
-            }
+            out += "\xEF\xBF\xBD";
+            used = bad;
         }
+        text.remove_prefix(used);
     }
     out += '"';
 }
-
-namespace {
-
-constexpr std::array<std::string_view, 8> kColumns = {
-    "linha", "situacao", "motivo", "compe", "banco", "agencia", "cheque", "conta"};
-
-} // namespace
 
 void AppendHeader(std::string& out, Format format, bool withFile)
 {
@@ -160,69 +175,86 @@ void AppendHeader(std::string& out, Format format, bool withFile)
     out += RowEnd(format);
 }
 
-void AppendRow(std::string& out, Format format, bool withFile, std::string_view file,
-               std::uint64_t line, const Verdict& v)
+std::string FileColumn(Format format, std::string_view file)
 {
-    const std::string_view situacao = v.valid ? "valida" : "invalida";
-    const std::array<std::string_view, 5> parts = {v.compe, v.banco, v.agencia, v.cheque, v.conta};
+    std::string column;
+    switch (format) {
+    case Format::Json:
+        column = "\"arquivo\":";
+        AppendJsonString(column, file);
+        column += ',';
+        break;
+    case Format::Csv:
+        AppendCsvField(column, file);
+        column += ',';
+        break;
+    case Format::Tsv:
+        AppendTsvField(column, file);
+        column += '\t';
+        break;
+    }
+    return column;
+}
+
+char* WriteRow(char* p, Format format, std::string_view fileColumn, std::uint64_t line,
+               const TCMC7::Leitura& r) noexcept
+{
+    const std::array<std::string_view, 5> parts = {r.Compe(), r.Banco(), r.Agencia(), r.Cheque(), r.Conta()};
     if (format == Format::Json) {
-        out += '{';
-        if (withFile) {
-            out += "\"arquivo\":";
-            AppendJsonString(out, file);
-            out += ',';
+        p = Put(p, "{");
+        p = Put(p, fileColumn);
+        p = Put(p, "\"linha\":");
+        p = PutNumber(p, line);
+        p = Put(p, r.Valida ? ",\"situacao\":\"valida\",\"motivo\":\"" : ",\"situacao\":\"invalida\",\"motivo\":\"");
+        if (!r.Valida) {
+            p = PutReason(p, r); // plain UTF-8, nothing to escape
         }
-        out += "\"linha\":";
-        AppendNumber(out, line);
-        out += ",\"situacao\":\"";
-        out += situacao;
-        out += "\",\"motivo\":";
-        AppendJsonString(out, v.reason);
+        *p++ = '"';
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            out += ",\"";
-            out += kColumns[3 + i];
-            out += "\":";
-            if (v.hasParts) {
-                out += '"';
-                out += parts[i]; // digits only
-                out += '"';
+            p = Put(p, ",\"");
+            p = Put(p, kColumns[3 + i]);
+            if (r.TemBanda()) {
+                p = Put(p, "\":\"");
+                p = Put(p, parts[i]); // digits only
+                *p++ = '"';
             } else {
-                out += "null";
+                p = Put(p, "\":null");
             }
         }
-        out += "}\n";
-        return;
+        return Put(p, "}\n");
     }
     const bool csv = format == Format::Csv;
     const char sep = csv ? ',' : '\t';
-    if (withFile) {
-        csv ? AppendCsvField(out, file) : AppendTsvField(out, file);
-        out += sep;
-    }
-    // The row is put together in a local buffer and appended once: the
-    // number, the verdict and the parts are short and of known length.
-    std::array<char, 96> row{};
-    char* p = std::to_chars(row.data(), row.data() + 24, line).ptr;
-    // Byte loops rather than memcpy calls: these pieces are a few bytes.
-    const auto put = [&p](std::string_view piece) {
-        for (const char c : piece) {
-            *p++ = c;
+    p = Put(p, fileColumn);
+    p = PutNumber(p, line);
+    *p++ = sep;
+    p = Put(p, r.Valida ? std::string_view("valida") : std::string_view("invalida"));
+    *p++ = sep;
+    if (!r.Valida) {
+        // The reason always holds a comma and never a quote or a control
+        // character: CSV quotes it, TSV takes it as it is.
+        if (csv) {
+            *p++ = '"';
         }
-    };
-    *p++ = sep;
-    put(situacao);
-    *p++ = sep;
-    if (!v.reason.empty()) {
-        out.append(row.data(), p);
-        p = row.data();
-        csv ? AppendCsvField(out, v.reason) : AppendTsvField(out, v.reason);
+        p = PutReason(p, r);
+        if (csv) {
+            *p++ = '"';
+        }
     }
     for (const std::string_view part : parts) {
         *p++ = sep;
-        put(part); // digits only, or empty
+        p = Put(p, part); // digits only, or empty
     }
-    put(RowEnd(format));
-    out.append(row.data(), p);
+    return Put(p, RowEnd(format));
+}
+
+void AppendRow(std::string& out, Format format, std::string_view fileColumn, std::uint64_t line,
+               const TCMC7::Leitura& reading)
+{
+    const std::size_t start = out.size();
+    out.resize(start + fileColumn.size() + kRowMax);
+    char* const end = WriteRow(out.data() + start, format, fileColumn, line, reading);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 } // namespace cli

@@ -1,9 +1,12 @@
 #include "BandReport.h"
 #include "CMC7.h"
+#include "Commands.h"
 #include "Csv.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,25 +60,39 @@ std::string RandomLine(std::mt19937& rng)
     return band;
 }
 
-TEST(Judge, AgreesWithTheEngine)
+TEST(Rows, AgreeWithTheEngineInEachFormat)
 {
     std::mt19937 rng(42);
     for (int i = 0; i < 3000; ++i) {
         const std::string line = RandomLine(rng);
-        const cli::Verdict v = cli::Judge(line);
-        ASSERT_EQ(v.valid, TCMC7::ValidaCMC7(line)) << line;
-        EXPECT_EQ(v.reason.empty(), v.valid) << line;
-        const bool thirty = TCMC7::SoNumeros(line).size() == 30;
-        ASSERT_EQ(v.hasParts, thirty) << line;
-        if (thirty) {
-            EXPECT_EQ(v.compe, TCMC7::ExtraiCompe(line));
-            EXPECT_EQ(v.banco, TCMC7::ExtraiBanco(line));
-            EXPECT_EQ(v.agencia, TCMC7::ExtraiAgencia(line));
-            EXPECT_EQ(v.cheque, TCMC7::ExtraiCheque(line));
-            EXPECT_EQ(v.conta, TCMC7::ExtraiConta(line));
-        } else {
-            EXPECT_EQ(v.compe + v.banco + v.agencia + v.cheque + v.conta, "");
+        const TCMC7::Leitura reading = TCMC7::LeBanda(line);
+        std::string tsv, csv;
+        cli::AppendRow(tsv, cli::Format::Tsv, "", 7, reading);
+        cli::AppendRow(csv, cli::Format::Csv, "", 7, reading);
+        ASSERT_EQ(tsv.back(), '\n');
+        tsv.pop_back();
+        std::vector<std::string> cols;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = tsv.find('\t', start);
+            cols.push_back(tsv.substr(start, tab - start));
+            if (tab == std::string::npos) {
+                break;
+            }
+            start = tab + 1;
         }
+        const bool valid = TCMC7::ValidaCMC7(line);
+        const bool thirty = TCMC7::SoNumeros(line).size() == 30;
+        const auto part = [&](const std::string& p) { return thirty ? p : std::string(); };
+        const std::vector<std::string> expected = {
+            "7", valid ? "valida" : "invalida", valid ? "" : cli::InvalidReason(line),
+            part(TCMC7::ExtraiCompe(line)), part(TCMC7::ExtraiBanco(line)), part(TCMC7::ExtraiAgencia(line)),
+            part(TCMC7::ExtraiCheque(line)), part(TCMC7::ExtraiConta(line))};
+        ASSERT_EQ(cols, expected) << line;
+        // The CSV row reads back as the same fields.
+        ASSERT_EQ(csv.substr(csv.size() - 2), "\r\n");
+        std::vector<std::string> fields;
+        EXPECT_EQ(cli::SplitCsvRecord(std::string_view(csv).substr(0, csv.size() - 2), fields), cli::CsvRecord::Complete);
+        EXPECT_EQ(fields, expected) << line;
     }
 }
 
@@ -103,6 +120,47 @@ TEST(Formats, FieldsAreEscapedForEachFormat)
     }
 }
 
+TEST(Formats, JsonTurnsEveryIllFormedUtf8SequenceIntoOneReplacement)
+{
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF", ""}, // well-formed
+        {"\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", ""},
+        {"\xF5\xB5\xBB", r + r + r},                   // F5 is never a lead byte
+        {"\xFF\xFE\xF8", r + r + r},
+        {"\x80", r},                                    // lone continuation
+        {"\xC0\xAF", r + r},                            // overlong forms
+        {"\xC1\xBF", r + r},
+        {"\xE0\x80\xAF", r + r + r},
+        {"\xF0\x8F\xBF\xBF", r + r + r + r},
+        {"\xED\xA0\x80", r + r + r},                   // surrogates
+        {"\xED\xBF\xBF", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},            // above U+10FFFF
+        {"\xE2\x82", r},                               // cut short: one replacement
+        {"\xE2\x82x", r + "x"},
+        {"\xF0\x9F\x98", r},
+        {"\xF0\x9F\x98\xE2\x82\xAC", r + "\xE2\x82\xAC"},
+        {"\xC2\xC2\x80", r + "\xC2\x80"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string json;
+        cli::AppendJsonString(json, text);
+        EXPECT_EQ(json, "\"" + (expected.empty() ? text : expected) + "\"") << text;
+    }
+}
+
+TEST(SystemErrors, EveryErrnoHasAPortugueseText)
+{
+    for (int e = 1; e < 134; ++e) {
+        const std::string text = cli::ErrnoText(e);
+        EXPECT_NE(text, std::strerror(e)) << e;
+        EXPECT_FALSE(text.empty()) << e;
+    }
+    EXPECT_EQ(cli::ErrnoText(ENOSPC), "não há espaço no dispositivo");
+    EXPECT_EQ(cli::ErrnoText(ENAMETOOLONG), "nome de arquivo longo demais");
+    EXPECT_EQ(cli::ErrnoText(9999), "erro do sistema 9999");
+}
+
 TEST(Csv, SplitsRecords)
 {
     using Fields = std::vector<std::string>;
@@ -116,6 +174,9 @@ TEST(Csv, SplitsRecords)
         {"a,,", cli::CsvRecord::Complete, {"a", "", ""}},
         {"\"0,1\",\"say \"\"x\"\"\"", cli::CsvRecord::Complete, {"0,1", "say \"x\""}},
         {"\"open,", cli::CsvRecord::OpenQuote, {"open,"}},
+        {"\"23\"7,x", cli::CsvRecord::TextAfterQuote, {"23"}},
+        {"62\",1", cli::CsvRecord::Complete, {"62\"", "1"}},
+        {"\"\",\"\"\"\"", cli::CsvRecord::Complete, {"", "\""}},
         {"\"two\nlines\",x", cli::CsvRecord::Complete, {"two\nlines", "x"}},
     };
     for (const auto& c : cases) {

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <poll.h>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,9 +26,28 @@ namespace fs = std::filesystem;
 struct Result {
     int status = -1;
     std::string out, err;
+    long maxRssKiB = 0; // peak resident memory of the tool
 };
 
 enum class Stdin { Empty, Data, Closed };
+
+// Where the tool's standard output goes: a file read back afterwards, a
+// pipe nobody reads, or a device such as /dev/null or /dev/full.
+struct Stdout {
+    bool closedPipe = false;
+    std::string device;
+};
+
+void Exec(const std::vector<std::string>& words)
+{
+    std::vector<char*> argv{const_cast<char*>(CMC7_TOOL)};
+    for (const std::string& w : words) {
+        argv.push_back(const_cast<char*>(w.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(CMC7_TOOL, argv.data());
+    ::_exit(127);
+}
 
 class Tool : public ::testing::Test {
 protected:
@@ -38,6 +62,7 @@ protected:
     std::string File(const std::string& name, const std::string& content)
     {
         const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
@@ -52,12 +77,12 @@ protected:
 
     // Runs cmc7 with the words; standard input from `input` unless closed.
     Result Run(const std::vector<std::string>& words, const std::string& input = "",
-               Stdin how = Stdin::Data, bool closedOutputPipe = false)
+               Stdin how = Stdin::Data, const Stdout& to = {})
     {
         const std::string in = File("stdin", input), out = (dir_ / "stdout").string(),
                           err = (dir_ / "stderr").string();
         int pipeFds[2] = {-1, -1};
-        if (closedOutputPipe) {
+        if (to.closedPipe) {
             EXPECT_EQ(::pipe(pipeFds), 0);
         }
         const pid_t pid = ::fork();
@@ -67,32 +92,30 @@ protected:
             } else {
                 ::dup2(::open(how == Stdin::Empty ? "/dev/null" : in.c_str(), O_RDONLY), 0);
             }
-            if (closedOutputPipe) {
+            if (to.closedPipe) {
                 ::dup2(pipeFds[1], 1);
                 ::close(pipeFds[0]);
                 ::close(pipeFds[1]);
+            } else if (!to.device.empty()) {
+                ::dup2(::open(to.device.c_str(), O_WRONLY), 1);
             } else {
                 ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             }
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv{const_cast<char*>(CMC7_TOOL)};
-            for (const std::string& w : words) {
-                argv.push_back(const_cast<char*>(w.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(CMC7_TOOL, argv.data());
-            ::_exit(127);
+            Exec(words);
         }
-        if (closedOutputPipe) {
+        if (to.closedPipe) {
             ::close(pipeFds[0]); // nobody reads: the tool's writes fail with EPIPE
             ::close(pipeFds[1]);
         }
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = closedOutputPipe ? "" : Slurp(out);
+        r.out = to.closedPipe || !to.device.empty() ? "" : Slurp(out);
         r.err = Slurp(err);
+        r.maxRssKiB = usage.ru_maxrss;
         return r;
     }
 
@@ -190,7 +213,7 @@ TEST_F(Tool, ClosedOutputPipeEndsQuietly)
     for (int i = 0; i < 200000; ++i) {
         many += kBand + "\n";
     }
-    const Result r = Run({"valida", File("many.txt", many)}, "", Stdin::Empty, true);
+    const Result r = Run({"valida", File("many.txt", many)}, "", Stdin::Empty, {true, ""});
     EXPECT_EQ(r.status, 141);
     EXPECT_EQ(r.err, "");
 }
@@ -284,8 +307,9 @@ TEST_F(Tool, GeraFromACsvFileNeverStopsAtABadRow)
     EXPECT_EQ(r.out, "linha\tbanda\tmotivo\n"
                      "2\t<23728624<0480001735>946600982642:\t\n"
                      "3\t\tParametros incorretos.\n"
-                     "4\t<23728624<0480001735>900009826421:\t\n"
-                     "5\t\tParametros incorretos.\n"
+                     "4\t\tfalta a coluna prefixo\n"
+                     "5\t\taspas abertas e não fechadas na linha\n"
+                     "6\t\tfalta a coluna prefixo\n"
                      "7\t\tParametros incorretos.\n");
     // Columns in any order, after a byte order mark; without a tipo column
     // the type is 5.
@@ -324,6 +348,254 @@ TEST_F(Tool, HelpVersionAndUsageErrors)
     const Result unknown = Run({"apaga"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err, "cmc7: comando desconhecido: apaga (valida, gera ou digitos; veja cmc7 --help)\n");
+}
+
+// A band as `gera` makes it from the top-line fields, to compare rows with.
+std::string Band(const std::string& banco, const std::string& agencia, const std::string& compe,
+                 const std::string& cheque, const std::string& conta, const std::string& prefixo = "")
+{
+    return TCMC7::GeraCMC7(TCMC7::CompletaZeros(banco, 3), TCMC7::CompletaZeros(agencia, 4),
+                           TCMC7::CompletaZeros(compe, 3), TCMC7::CompletaZeros(cheque, 6),
+                           TCMC7::CompletaZeros(conta, 10), "5", prefixo);
+}
+
+TEST_F(Tool, GeraReadsLongCsvRecordsWhole)
+{
+    const std::string wide(2000, 'x');
+    std::string csv = "banco,agencia,compe,obs,cheque,conta,prefixo\n";
+    std::string expected = "linha\tbanda\tmotivo\n";
+    for (int i = 0; i < 500; ++i) {
+        csv += "237,2862,48," + wide + ",173,98264,466\n";
+        expected += std::to_string(i + 2) + "\t<23728624<0480001735>946600982642:\t\n";
+    }
+    const Result r = Run({"gera", "--arquivo", File("wide.csv", csv)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+
+    // A record past the limit is refused, and the next one still read.
+    const Result huge = Run({"gera", "--arquivo", File("huge.csv", "banco,agencia,compe,obs,cheque,conta\n"
+                                                                    "237,2862,48," + std::string(1 << 20, 'x')
+                                                                    + ",173,98264\n237,2862,48,,173,98264\n")});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.out, "linha\tbanda\tmotivo\n2\t\tregistro com mais de 1 MiB\n3\t" + Band("237", "2862", "48", "173", "98264")
+                            + "\t\n");
+}
+
+TEST_F(Tool, GeraCsvShortRowsBlankLinesAndQuotes)
+{
+    const std::string b = Band("237", "2862", "48", "173", "98264");
+    const struct {
+        std::string rows, out;
+        int status;
+    } cases[] = {
+        {"237,2862,48,173,98264\n\n237,2862,48,173,98264\n", "2\t" + b + "\t\n4\t" + b + "\t\n", 0},
+        {"\n\n", "", 0},
+        {" \t\r\n237,2862,48,173,98264\r\n", "3\t" + b + "\t\n", 0},
+        {"237,2862,48,173\n", "2\t\tfalta a coluna conta\n", 1},
+        {"237,2862\n" + std::string("237,2862,48,173,98264"), "2\t\tfaltam as colunas compe, cheque, conta\n3\t" + b + "\t\n", 1},
+        // An empty cell in a present column is zero-filled.
+        {"237,2862,48,173,\n", "2\t" + Band("237", "2862", "48", "173", "") + "\t\n", 0},
+        {"\"237\",\"2862\",48,173,\"98264\"\n", "2\t" + b + "\t\n", 0},
+        // A quote left open ends with its line; the next lines are read.
+        {"237,\"2862,48,173,98264\n237,2862,48,173,98264\n",
+         "2\t\taspas abertas e não fechadas na linha\n3\t" + b + "\t\n", 1},
+        {"\"237\",\"28\n62\",48,173,98264\n", "2\t\taspas abertas e não fechadas na linha\n3\t\tfalta a coluna conta\n", 1},
+        {"\"23\"7,2862,48,173,98264\n", "2\t\ttexto depois das aspas que fecham um campo\n", 1},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"gera", "--arquivo", File("rows.csv", "banco,agencia,compe,cheque,conta\n" + c.rows)});
+        EXPECT_EQ(r.out, "linha\tbanda\tmotivo\n" + c.out) << c.rows;
+        EXPECT_EQ(r.status, c.status) << c.rows;
+    }
+
+    // A header after blank lines; a row shorter than a header column that
+    // the band does not use is still short.
+    const Result late = Run({"gera", "--arquivo", File("late.csv", "\n\nbanco,agencia,compe,cheque,conta,obs\n"
+                                                                  "237,2862,48,173,98264,x\n237,2862,48,173,98264\n")});
+    EXPECT_EQ(late.out, "linha\tbanda\tmotivo\n4\t" + b + "\t\n5\t\tfalta a coluna obs\n");
+    EXPECT_EQ(late.status, 1);
+
+    // A stray quote among thousands of rows costs that row alone.
+    std::string many = "banco,agencia,compe,cheque,conta\n";
+    for (int i = 2; i <= 5000; ++i) {
+        many += i == 4 ? "237,2862,48,\"173,98264\n" : "237,2862,48,173,98264\n";
+    }
+    const Result stray = Run({"gera", "--arquivo", File("stray.csv", many)});
+    EXPECT_EQ(stray.status, 1);
+    EXPECT_EQ(std::count(stray.out.begin(), stray.out.end(), '\n'), 5000);
+    EXPECT_NE(stray.out.find("\n4\t\taspas abertas e não fechadas na linha\n5\t" + b), std::string::npos);
+}
+
+TEST_F(Tool, ReadErrorsAreReportedAsSuch)
+{
+    const Result gera = Run({"gera", "--arquivo", "/proc/self/mem"});
+    EXPECT_EQ(gera.status, 2);
+    EXPECT_EQ(gera.err, "cmc7: /proc/self/mem: erro de entrada e saída\n");
+    const Result valida = Run({"valida", "/proc/self/mem"});
+    EXPECT_EQ(valida.status, 2);
+    EXPECT_EQ(valida.err, "cmc7: /proc/self/mem: erro de entrada e saída\n0 linhas: 0 válidas, 0 inválidas\n");
+    const Result dir = Run({"gera", "--arquivo", dir_.string()});
+    EXPECT_EQ(dir.status, 2);
+    EXPECT_EQ(dir.err, "cmc7: " + dir_.string() + ": é um diretório, não um arquivo\n");
+}
+
+TEST_F(Tool, PeakMemoryStaysBoundedWhateverTheInput)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory hides the tool's";
+#endif
+    const std::string emptyLines(1000000, '\n');
+    const std::string lines = File("lines.txt", emptyLines);
+    // File names as long as a name and as a path may be.
+    const std::string name254 = File(std::string(250, 'n') + ".txt", emptyLines);
+    std::string deep;
+    while (deep.size() < 1825) {
+        deep += std::string(250, 'd') + "/";
+    }
+    const std::string deepFile = File(deep + "f.txt", emptyLines);
+    std::string bands;
+    for (int i = 0; i < 300000; ++i) {
+        bands += kBand + "\n";
+    }
+    const std::string bandFile = File("bands.txt", bands);
+    const std::vector<std::vector<std::string>> cases = {
+        {"valida", lines},
+        {"valida", "--formato", "json", lines},
+        {"valida", "--formato", "json", name254, name254},
+        {"valida", "--formato", "csv", deepFile, lines},
+        {"valida", "--formato", "json", "--so-invalidas", deepFile, deepFile},
+        {"valida", "--contagem", deepFile, lines},
+        {"valida", "--formato", "json", bandFile, deepFile},
+    };
+    for (const auto& words : cases) {
+        const Result r = Run(words, "", Stdin::Empty, {false, "/dev/null"});
+        EXPECT_EQ(r.status, 1) << words[1];
+        EXPECT_LT(r.maxRssKiB, 64 * 1024) << words[1] << " " << words.size();
+    }
+}
+
+// Runs the tool reading from `input` (the write end of a pipe or a
+// terminal is handed in); the test writes lines and reads rows as they come.
+class LiveRun {
+public:
+    LiveRun(int childStdin, const std::vector<std::string>& words)
+    {
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(childStdin, 0);
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            Exec(words);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~LiveRun()
+    {
+        ::close(out_);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    // Reads until the output holds `text`, for at most ten seconds.
+    bool WaitFor(const std::string& text)
+    {
+        for (int waited = 0; got_.find(text) == std::string::npos && waited < 10000; waited += 100) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(out_, buf, sizeof buf);
+                if (n <= 0) {
+                    break;
+                }
+                got_.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return got_.find(text) != std::string::npos;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string got_;
+};
+
+TEST_F(Tool, LiveInputRowsComeAsEachLineEnds)
+{
+    for (const std::string format : {"tsv", "json"}) {
+        // Through a pipe.
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        {
+            LiveRun run(in[0], {"valida", "--formato", format, "-"});
+            ::close(in[0]);
+            ASSERT_EQ(::write(in[1], (kBand + "\n").data(), kBand.size() + 1), static_cast<ssize_t>(kBand.size() + 1));
+            EXPECT_TRUE(run.WaitFor(format == "tsv" ? "1\tvalida" : "\"linha\":1,")) << format;
+            ASSERT_EQ(::write(in[1], "12", 2), 2); // half a line: no row yet
+            ASSERT_EQ(::write(in[1], "3\n", 2), 2);
+            EXPECT_TRUE(run.WaitFor(format == "tsv" ? "2\tinvalida\t3 dígitos" : "\"linha\":2,")) << format;
+            ::close(in[1]);
+        }
+        // Through a terminal.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        {
+            LiveRun run(slave, {"valida", "--formato", format});
+            ::close(slave);
+            ASSERT_EQ(::write(master, (kBand + "\n").data(), kBand.size() + 1), static_cast<ssize_t>(kBand.size() + 1));
+            EXPECT_TRUE(run.WaitFor(format == "tsv" ? "1\tvalida" : "\"linha\":1,")) << format;
+            ASSERT_EQ(::write(master, "x\n", 2), 2);
+            EXPECT_TRUE(run.WaitFor(format == "tsv" ? "2\tinvalida" : "\"linha\":2,")) << format;
+        }
+        ::close(master);
+    }
+}
+
+TEST_F(Tool, JsonIsValidUtf8WhateverTheBytes)
+{
+    const Result r = Run({"digitos", "--formato", "json", "--agencia", "\xF5\xB5\xBB"});
+    EXPECT_NE(r.out.find("\"agencia\":\"0\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << r.out;
+    const std::string surrogate = File("a\xED\xA0\x80.txt", kBand + "\n");
+    const std::string good = File("b.txt", kBand + "\n");
+    const Result v = Run({"valida", "--formato", "json", surrogate, good});
+    EXPECT_NE(v.out.find("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.txt\",\"linha\":1"), std::string::npos) << v.out;
+}
+
+TEST_F(Tool, FailedWritesAreErrorsForEveryCommand)
+{
+    const std::string file = File("bands.txt", kBand + "\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"--version"},
+        {"valida", "--help"},
+        {"gera", "--help"},
+        {"digitos", "--help"},
+        {"valida", file},
+        {"valida", "--contagem", file},
+        {"gera", "--banco", "237", "--agencia", "2862", "--compe", "48", "--cheque", "173", "--conta", "98264"},
+        {"gera", "--arquivo", File("top.csv", "banco,agencia,compe,cheque,conta\n1,2,3,4,5\n")},
+        {"digitos", "--banco", "1"},
+    };
+    for (const auto& words : cases) {
+        const Result r = Run(words, "", Stdin::Empty, {false, "/dev/full"});
+        EXPECT_EQ(r.status, 2) << words[0] << " " << words.back();
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "cmc7: erro de escrita: não há espaço no dispositivo\n")
+            << words[0] << " " << words.back();
+    }
+}
+
+TEST_F(Tool, SystemErrorsAreToldInPortuguese)
+{
+    const std::string longName = (dir_ / std::string(300, 'n')).string();
+    const Result r = Run({"valida", longName});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cmc7: " + longName + ": nome de arquivo longo demais\n0 linhas: 0 válidas, 0 inválidas\n");
 }
 
 } // namespace

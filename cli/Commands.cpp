@@ -2,27 +2,16 @@
 
 #include "BandReport.h"
 
-#include <cerrno>
+#include "Output.h"
+
 #include <cstdio>
-#include <cstring>
+#include <unistd.h>
 
 namespace cli {
 
 void Complain(const std::string& message)
 {
     std::fprintf(stderr, "cmc7: %s\n", message.c_str());
-}
-
-std::string ErrnoText(int error)
-{
-    switch (error) {
-    case ENOENT: return "arquivo não encontrado";
-    case EACCES: return "permissão negada";
-    case EISDIR: return "é um diretório, não um arquivo";
-    case EBADF: return "descritor fechado";
-    case EIO: return "erro de entrada e saída";
-    default: return std::strerror(error);
-    }
 }
 
 std::optional<int> ParseCommand(const CommandOptions& command, const std::vector<std::string>& words,
@@ -42,7 +31,7 @@ std::optional<int> ParseCommand(const CommandOptions& command, const std::vector
         return kExitError;
     }
     if (parsed.Has("help")) {
-        std::fputs(command.help, stdout);
+        WriteFully(STDOUT_FILENO, command.help);
         return kExitOk;
     }
     const std::string formatName = parsed.Value("formato").value_or("tsv");

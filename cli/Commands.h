@@ -5,6 +5,7 @@
 
 #include "Args.h"
 #include "BandReport.h"
+#include "SystemErrors.h"
 
 #include <optional>
 #include <set>
@@ -20,6 +21,11 @@ constexpr int kExitError = 2;
 int Valida(const std::vector<std::string>& args);
 int Gera(const std::vector<std::string>& args);
 int Digitos(const std::vector<std::string>& args);
+
+class Output;
+// gera --arquivo on an open CSV file: a row per record to `out`; problems
+// with the file itself go to standard error under `name`.
+int GeraFromCsv(int fd, const std::string& name, Format format, Output& out);
 
 // What a command accepts besides --formato and --help, which all take.
 struct CommandOptions {
@@ -37,7 +43,5 @@ std::optional<int> ParseCommand(const CommandOptions& command, const std::vector
 
 // "cmc7: <message>" on standard error.
 void Complain(const std::string& message);
-// The Portuguese message for an errno from opening or reading a file.
-std::string ErrnoText(int error);
 
 } // namespace cli

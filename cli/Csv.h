@@ -1,18 +1,62 @@
-// Reading CSV records (RFC 4180): fields separated by commas, optionally in
-// double quotes, a doubled quote standing for one, and a quoted field free
-// to hold commas and line breaks.
+// Reading CSV files (RFC 4180) one line at a time: fields separated by
+// commas, optionally in double quotes, a doubled quote standing for one.
+//
+// A record is one line, read whole up to a limit.  Top-line fields never
+// hold line breaks, so a quote still open at the end of its line is an
+// error of that line alone: the lines after it are read as they are.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cli {
 
-enum class CsvRecord { Complete, OpenQuote };
+enum class CsvRecord {
+    Complete,
+    OpenQuote,      // a quoted field runs past the end of the text
+    TextAfterQuote, // something other than a comma follows a closing quote
+    TooLong,        // the line is longer than the reader's limit
+};
 
-// Splits a record into its fields.  OpenQuote: a quoted field runs past the
-// end of the text, so the next line belongs to the same record.
+// Splits a record into its fields.  A quote inside an unquoted field is
+// an ordinary character.
 CsvRecord SplitCsvRecord(std::string_view text, std::vector<std::string>& fields);
+
+struct CsvRow {
+    std::uint64_t line = 0; // its line number, from 1
+    CsvRecord state = CsvRecord::Complete;
+    std::vector<std::string> fields; // empty when TooLong
+};
+
+class CsvReader {
+public:
+    static constexpr std::size_t kRecordMax = std::size_t{1} << 20;
+
+    explicit CsvReader(int fd, std::size_t recordMax = kRecordMax, std::size_t blockSize = std::size_t{64} << 10);
+
+    // The next line that is not blank (nothing but spaces and tabs), its
+    // CRLF ending removed.  Returns false at the end of input or on a read
+    // error (then Error() gives the errno, and a line cut short by it is
+    // dropped).
+    bool Next(CsvRow& row);
+    int Error() const noexcept { return error_; }
+
+private:
+    bool NextLine();
+
+    int fd_;
+    std::size_t recordMax_, blockSize_;
+    std::unique_ptr<char[]> block_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+    int error_ = 0;
+    std::uint64_t lineNumber_ = 0;
+    std::string line_;
+    bool tooLong_ = false;
+};
 
 } // namespace cli

@@ -30,7 +30,10 @@ constexpr const char* kHelp =
     "Com --arquivo, cada linha de um CSV com cabeçalho e colunas banco, agencia,\n"
     "compe, cheque, conta e, se houver, tipo (padrão 5) e prefixo vira uma linha\n"
     "de saída com as colunas linha, banda, motivo; uma linha ruim não interrompe\n"
-    "as demais. Saída 1 se alguma falhou, 2 em erro de uso ou de leitura.\n";
+    "as demais. Cada registro é uma linha (de até 1 MiB); linhas em branco são\n"
+    "puladas; uma linha com menos campos que o cabeçalho, com aspas não fechadas\n"
+    "ou longa demais dá o motivo em vez da banda. Saída 1 se alguma falhou, 2 em\n"
+    "erro de uso ou de leitura.\n";
 
 struct TopLine {
     std::string banco, agencia, compe, cheque, conta, tipo = "5", prefixo;
@@ -66,8 +69,105 @@ void AppendResultRow(std::string& out, Format format, std::uint64_t line, std::s
 
 constexpr std::array<const char*, 7> kColumns = {"banco", "agencia", "compe", "cheque",
                                                  "conta", "tipo",    "prefixo"};
-// A record never needs more than this; past it, an unclosed quote is an error.
-constexpr std::size_t kRecordMax = std::size_t{64} << 10;
+
+// "falta a coluna conta", "faltam as colunas cheque, conta": the header's
+// names of the columns a short row lacks.
+std::string MissingColumns(const std::vector<std::string>& header, std::size_t cells)
+{
+    std::string names;
+    for (std::size_t i = cells; i < header.size(); ++i) {
+        names += i > cells ? ", " : "";
+        names += header[i].empty() ? std::to_string(i + 1) : header[i];
+    }
+    return (header.size() - cells == 1 ? "falta a coluna " : "faltam as colunas ") + names;
+}
+
+} // namespace
+
+int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
+{
+    CsvReader reader(fd);
+    CsvRow row;
+    if (!reader.Next(row)) {
+        Complain(name + ": " + (reader.Error() != 0 ? ErrnoText(reader.Error()) : "arquivo vazio, sem cabeçalho"));
+        return kExitError;
+    }
+    if (row.state != CsvRecord::Complete) {
+        Complain(name + ": cabeçalho ilegível na linha " + std::to_string(row.line));
+        return kExitError;
+    }
+    // The header's names, trimmed; spreadsheets often save CSV with a UTF-8
+    // byte order mark.
+    std::vector<std::string> header = row.fields;
+    if (header.front().rfind("\xEF\xBB\xBF", 0) == 0) {
+        header.front().erase(0, 3);
+    }
+    std::array<std::optional<std::size_t>, kColumns.size()> columnOf{};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        header[i] = TCMC7::Apara(header[i]);
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            if (header[i] == kColumns[c]) {
+                columnOf[c] = i;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < 5; ++c) {
+        if (!columnOf[c]) {
+            Complain(name + ": falta a coluna " + kColumns[c] + " no cabeçalho");
+            return kExitError;
+        }
+    }
+
+    std::string rows;
+    if (format != Format::Json) {
+        const char* sep = format == Format::Csv ? "," : "\t";
+        rows = std::string("linha") + sep + "banda" + sep + "motivo" + std::string(RowEnd(format));
+    }
+    bool anyFailed = false;
+    while (reader.Next(row)) {
+        std::string reason;
+        std::string band;
+        switch (row.state) {
+        case CsvRecord::TooLong: reason = "registro com mais de 1 MiB"; break;
+        case CsvRecord::OpenQuote: reason = "aspas abertas e não fechadas na linha"; break;
+        case CsvRecord::TextAfterQuote: reason = "texto depois das aspas que fecham um campo"; break;
+        case CsvRecord::Complete:
+            if (row.fields.size() < header.size()) {
+                reason = MissingColumns(header, row.fields.size());
+                break;
+            }
+            TopLine t;
+            const std::array<std::string*, kColumns.size()> slots = {
+                &t.banco, &t.agencia, &t.compe, &t.cheque, &t.conta, &t.tipo, &t.prefixo};
+            for (std::size_t c = 0; c < kColumns.size(); ++c) {
+                if (columnOf[c]) {
+                    *slots[c] = row.fields[*columnOf[c]];
+                }
+            }
+            band = Generate(t);
+            if (band == TCMC7::InvalidParameters) {
+                reason = band;
+                band.clear();
+            }
+            break;
+        }
+        anyFailed = anyFailed || !reason.empty();
+        AppendResultRow(rows, format, row.line, band, reason);
+        if (rows.size() > (std::size_t{1} << 20)) {
+            out.Write(rows);
+            rows.clear();
+        }
+    }
+    out.Write(rows);
+    out.Flush();
+    if (reader.Error() != 0) {
+        Complain(name + ": " + ErrnoText(reader.Error()));
+        return kExitError;
+    }
+    return anyFailed ? kExitInvalid : kExitOk;
+}
+
+namespace {
 
 int GenerateFile(const std::string& file, Format format)
 {
@@ -77,108 +177,7 @@ int GenerateFile(const std::string& file, Format format)
         return kExitError;
     }
     Output out(STDOUT_FILENO);
-    std::string rows;
-    if (format != Format::Json) {
-        const char* sep = format == Format::Csv ? "," : "\t";
-        rows = std::string("linha") + sep + "banda" + sep + "motivo" + std::string(RowEnd(format));
-    }
-    LineReader reader(input.fd());
-    LineBatch batch;
-    std::array<std::optional<std::size_t>, kColumns.size()> columnOf{};
-    bool haveHeader = false;
-    std::string headerProblem;
-    bool anyFailed = false;
-    std::uint64_t lineNumber = 0;
-    std::uint64_t recordStart = 0;
-    std::string record;
-    std::vector<std::string> fields;
-    const auto finishRecord = [&](bool openQuote) {
-        if (!haveHeader) {
-            haveHeader = true;
-            // Spreadsheets often save CSV with a UTF-8 byte order mark.
-            if (fields.front().rfind("\xEF\xBB\xBF", 0) == 0) {
-                fields.front().erase(0, 3);
-            }
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                for (std::size_t c = 0; c < kColumns.size(); ++c) {
-                    if (TCMC7::Apara(fields[i]) == kColumns[c]) {
-                        columnOf[c] = i;
-                    }
-                }
-            }
-            for (std::size_t c = 0; c < 5 && headerProblem.empty(); ++c) {
-                if (!columnOf[c]) {
-                    headerProblem = std::string("falta a coluna ") + kColumns[c] + " no cabeçalho";
-                }
-            }
-            return;
-        }
-        if (!headerProblem.empty()) {
-            return;
-        }
-        std::string reason;
-        std::string band;
-        if (openQuote) {
-            reason = "aspas não fechadas";
-        } else {
-            TopLine t;
-            std::array<std::string*, kColumns.size()> slots = {
-                &t.banco, &t.agencia, &t.compe, &t.cheque, &t.conta, &t.tipo, &t.prefixo};
-            for (std::size_t c = 0; c < kColumns.size(); ++c) {
-                if (columnOf[c] && *columnOf[c] < fields.size()) {
-                    *slots[c] = fields[*columnOf[c]];
-                } else if (columnOf[c]) {
-                    *slots[c] = ""; // a short row leaves the field empty
-                }
-            }
-            band = Generate(t);
-            if (band == TCMC7::InvalidParameters) {
-                reason = band;
-                band.clear();
-            }
-        }
-        anyFailed = anyFailed || !reason.empty();
-        AppendResultRow(rows, format, recordStart, band, reason);
-        if (rows.size() > (std::size_t{1} << 20)) {
-            out.Write(rows);
-            rows.clear();
-        }
-    };
-    while (reader.Next(batch)) {
-        ForEachLine(batch.text(), [&](std::string_view line) {
-            ++lineNumber;
-            if (record.empty()) {
-                recordStart = lineNumber;
-            } else {
-                record += '\n';
-            }
-            record += line;
-            const CsvRecord state = SplitCsvRecord(record, fields);
-            if (state == CsvRecord::OpenQuote && record.size() < kRecordMax) {
-                return; // the quoted field goes on in the next line
-            }
-            finishRecord(state == CsvRecord::OpenQuote);
-            record.clear();
-        });
-    }
-    if (!record.empty()) {
-        finishRecord(true);
-    }
-    out.Write(rows);
-    out.Flush();
-    if (!haveHeader) {
-        Complain(file + ": arquivo vazio, sem cabeçalho");
-        return kExitError;
-    }
-    if (!headerProblem.empty()) {
-        Complain(file + ": " + headerProblem);
-        return kExitError;
-    }
-    if (reader.Error() != 0) {
-        Complain(file + ": " + ErrnoText(reader.Error()));
-        return kExitError;
-    }
-    return anyFailed ? kExitInvalid : kExitOk;
+    return GeraFromCsv(input.fd(), input.isStdin() ? "entrada padrão" : file, format, out);
 }
 
 } // namespace

@@ -5,33 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cli {
-namespace {
 
-// Number of LF bytes, eight at a time: a byte of x ^ 0x0A.. is zero exactly
-// where the LF is, the expression below sets its high bit there alone, and
-// the multiplication adds those bits up in the top byte.
-std::uint64_t CountNewlines(const char* bytes, std::size_t n)
-{
-    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    std::uint64_t count = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, bytes + i, 8);
-        x ^= kLf;
-        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += ((zero >> 7) * 0x0101010101010101ULL) >> 56;
-    }
-    for (; i < n; ++i) {
-        count += bytes[i] == '\n' ? 1U : 0U;
-    }
-    return count;
-}
-
-} // namespace
 
 InputFile::InputFile(const std::string& path) : isStdin_(path == "-")
 {
@@ -51,10 +30,37 @@ InputFile::~InputFile()
     }
 }
 
+std::uint64_t CountLines(std::string_view text) noexcept
+{
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a matching byte compares as -1, subtracted
+    // into per-byte counters that are summed before they can overflow.
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        __m128i counters = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums))
+            + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; i < n; ++i) {
+        count += p[i] == '\n' ? 1U : 0U;
+    }
+    return count + (n > 0 && p[n - 1] != '\n' ? 1U : 0U);
+}
+
 std::uint64_t LineBatch::lines() const noexcept
 {
     if (!counted_) {
-        lines_ = CountNewlines(data_.get(), size_);
+        lines_ = CountLines(text());
         counted_ = true;
     }
     return lines_;
@@ -102,7 +108,7 @@ bool LineReader::Next(LineBatch& batch)
         const std::size_t firstNewline = bytes.find('\n');
         if (firstNewline == std::string_view::npos) {
             AppendToPending(bytes); // still inside one line
-            continue;
+            return true;
         }
         const std::size_t lastNewline = bytes.rfind('\n');
         std::size_t end = head + lastNewline + 1;

@@ -59,9 +59,11 @@ public:
     // Reads from an open descriptor; blockSize is the size of each read.
     explicit LineReader(int fd, std::size_t blockSize = std::size_t{128} << 10);
 
-    // Fills the batch with the next lines (at least one, unless the input
-    // is over).  Returns false at the end of input or on a read error
-    // (then Error() gives the errno).
+    // Reads once and fills the batch with the lines that read completed:
+    // none when it ended inside a line, so that a caller facing a slow
+    // writer can deliver what it has before the next read waits.  Returns
+    // false at the end of input or on a read error (then Error() gives the
+    // errno).
     bool Next(LineBatch& batch);
     int Error() const noexcept { return error_; }
 
@@ -76,6 +78,10 @@ private:
     bool eof_ = false;
     int error_ = 0;
 };
+
+// Number of lines in a text: its LF bytes, and one more when the text does
+// not end in LF (a last line without its ending).
+std::uint64_t CountLines(std::string_view text) noexcept;
 
 // Calls f(content) for each line of a batch, the CR of a CRLF ending removed.
 template <class F>

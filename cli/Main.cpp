@@ -2,10 +2,12 @@
 // work: validate and split files of captured bands, generate bands, compute
 // the top line's check digits.
 #include "Commands.h"
+#include "Output.h"
 
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #ifndef CMC7_VERSION
@@ -48,11 +50,11 @@ int main(int argc, char** argv)
     const std::string& command = words.front();
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (command == "--help" || command == "-h" || command == "ajuda") {
-        std::fputs(kUsage, stdout);
+        cli::WriteFully(STDOUT_FILENO, kUsage);
         return cli::kExitOk;
     }
     if (command == "--version") {
-        std::printf("cmc7 %s\n", CMC7_VERSION);
+        cli::WriteFully(STDOUT_FILENO, "cmc7 " CMC7_VERSION "\n");
         return cli::kExitOk;
     }
     if (command == "valida") {

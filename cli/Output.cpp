@@ -1,9 +1,10 @@
 #include "Output.h"
 
+#include "SystemErrors.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 namespace cli {
@@ -19,7 +20,7 @@ void WriteFully(int fd, std::string_view bytes)
             if (errno == EPIPE) {
                 std::_Exit(kExitBrokenPipe);
             }
-            std::fprintf(stderr, "cmc7: erro de escrita: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "cmc7: erro de escrita: %s\n", ErrnoText(errno).c_str());
             std::_Exit(2);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));

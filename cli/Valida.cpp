@@ -8,9 +8,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -23,7 +31,8 @@ constexpr const char* kHelp =
     "\n"
     "Uma linha de saída por linha de entrada, na ordem, com as colunas\n"
     "linha, situacao (valida/invalida), motivo, compe, banco, agencia, cheque, conta\n"
-    "(e arquivo à frente, quando há mais de um arquivo).\n"
+    "(e arquivo à frente, quando há mais de um arquivo). Lidas de um pipe ou de\n"
+    "um terminal, cada linha tem a sua saída assim que termina.\n"
     "\n"
     "  --formato tsv|csv|json  separado por tabulação (padrão), CSV (RFC 4180)\n"
     "                          ou JSON Lines\n"
@@ -45,77 +54,290 @@ struct Totals {
     std::uint64_t lines = 0, valid = 0;
 };
 
+// Memory stays bounded whatever the input: a batch holds at most
+// kBatchBytes of input (plus the line that crosses its end, unless that
+// line is longer than kLongLine: then only its head is kept), and a
+// batch's rows stop at kRowsMax, the rest being written in further pieces
+// when it is collected.
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+constexpr std::size_t kLongLine = std::size_t{1} << 20;
+constexpr std::size_t kRowsMax = std::size_t{2} << 20;
+
+// Passes a line number from one batch to the next: 0 until it is known.
+using Baton = std::atomic<std::uint64_t>;
+
 // One batch of lines on its way through a worker.  Jobs are reused, so
 // their buffers are allocated once.
 struct Job {
-    LineBatch batch;
-    std::uint64_t firstLine = 0;
-    std::string rows;
+    std::string_view text;                     // complete lines
+    LineBatch batch;                           // holds them when read
+    std::array<char, kLineHeadMax + 1> head{}; // or the head of a long line
+    bool started = false;
+    std::size_t judged = 0;      // bytes of text judged so far
+    std::uint64_t nextLine = 0;  // number of the next line to judge
+    const Baton* before = nullptr; // the number of this batch's first line
+    Baton* after = nullptr;        // the number of the next batch's first line
+    std::unique_ptr<char[]> rows;
+    std::size_t rowsSize = 0;
     Totals totals;
+    std::vector<std::uint8_t> verdicts;
 };
 
-void RunJob(Job& job, const Options& options, std::string_view file)
+// Judges the job's lines from where it stopped, until its rows reach
+// kRowsMax.  Returns true once every line is judged.
+bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
 {
-    job.rows.clear();
-    job.totals = Totals{};
-    job.totals.lines = job.batch.lines();
     if (options.countOnly) {
-        ForEachLine(job.batch.text(), [&](std::string_view line) {
-            job.totals.valid += TCMC7::ValidaCMC7(line) ? 1U : 0U;
-        });
-        return;
+        job.verdicts.clear();
+        job.totals.valid = TCMC7::ValidaLinhas(job.text, job.verdicts);
+        job.totals.lines = job.verdicts.size();
+        job.judged = job.text.size();
+        return true;
     }
-    std::uint64_t number = job.firstLine;
-    ForEachLine(job.batch.text(), [&](std::string_view line) {
-        const Verdict verdict = Judge(line);
-        job.totals.valid += verdict.valid ? 1U : 0U;
-        if (!(options.onlyInvalid && verdict.valid)) {
-            AppendRow(job.rows, options.format, options.withFile, file, number, verdict);
+    if (!job.started) {
+        // Lines are counted first, so that the next batch learns its first
+        // number without waiting for this one's rows.
+        job.started = true;
+        job.totals = Totals{};
+        job.totals.lines = CountLines(job.text);
+        std::uint64_t first = 0;
+        while ((first = job.before->load(std::memory_order_acquire)) == 0) {
+            job.before->wait(0, std::memory_order_acquire);
         }
-        ++number;
-    });
+        job.nextLine = first;
+        job.after->store(first + job.totals.lines, std::memory_order_release);
+        job.after->notify_all();
+    }
+    char* out = job.rows.get();
+    const char* const full = out + kRowsMax;
+    const char* p = job.text.data() + job.judged;
+    const char* const end = job.text.data() + job.text.size();
+    while (p < end && out < full) {
+        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* lineEnd = newline != nullptr ? newline : end;
+        // A CR ending the line is no digit: the reading is the same with it.
+        const TCMC7::Leitura reading = TCMC7::LeBanda({p, static_cast<std::size_t>(lineEnd - p)});
+        job.totals.valid += reading.Valida ? 1U : 0U;
+        if (!(options.onlyInvalid && reading.Valida)) {
+            out = WriteRow(out, options.format, fileColumn, job.nextLine, reading);
+        }
+        ++job.nextLine;
+        p = newline != nullptr ? newline + 1 : end;
+    }
+    job.rowsSize = static_cast<std::size_t>(out - job.rows.get());
+    job.judged = static_cast<std::size_t>(p - job.text.data());
+    return p == end;
 }
+
+// The name of the file mapped now, for the message if it shrinks under us.
+std::atomic<const char*> gMappedName{nullptr};
+
+extern "C" void FileShrank(int)
+{
+    const auto say = [](const char* text) {
+        std::size_t n = 0;
+        while (text[n] != '\0') {
+            ++n;
+        }
+        (void)!::write(STDERR_FILENO, text, n);
+    };
+    const char* name = gMappedName.load();
+    say("cmc7: ");
+    say(name != nullptr ? name : "");
+    say(": o arquivo diminuiu durante a leitura\n");
+    ::_exit(kExitError);
+}
+
+// Where batches come from.  A regular file is mapped and cut into batches
+// in place, its pages let go as soon as their rows are out; anything else
+// (a pipe, a terminal, a device) is read.
+class Source {
+public:
+    Source(int fd, const std::string& name) : fd_(fd), reader_(fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            return; // reading will say why
+        }
+        live_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            const auto size = static_cast<std::size_t>(st.st_size);
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                map_ = static_cast<const char*>(map);
+                size_ = size;
+                ::madvise(map, size, MADV_SEQUENTIAL);
+                gMappedName.store(name.c_str());
+            }
+        }
+    }
+    ~Source()
+    {
+        if (map_ != nullptr) {
+            gMappedName.store(nullptr);
+            ::munmap(const_cast<char*>(map_), size_);
+        }
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    // Lines come one at a time from a writer (a pipe, a terminal): the rows
+    // of the lines already complete go out before waiting for more.
+    bool WouldWait() const
+    {
+        if (!live_) {
+            return false;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
+    // The next batch, possibly empty; false at the end of input or on a
+    // read error.
+    bool Next(Job& job)
+    {
+        if (map_ == nullptr) {
+            if (!reader_.Next(job.batch)) {
+                return false;
+            }
+            job.text = job.batch.text();
+            return true;
+        }
+        if (pos_ >= size_) {
+            return false;
+        }
+        const std::size_t cut = std::min(pos_ + kBatchBytes, size_);
+        std::size_t end = size_;
+        if (cut < size_) {
+            // The batch ends with the line that holds its last byte...
+            const std::size_t reach = std::min(size_ - (cut - 1), kLongLine);
+            if (const void* nl = std::memchr(map_ + cut - 1, '\n', reach)) {
+                end = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
+            } else if (const void* last = ::memrchr(map_ + pos_, '\n', cut - pos_)) {
+                // ... unless that line is long: it makes a batch of its own.
+                end = static_cast<std::size_t>(static_cast<const char*>(last) - map_) + 1;
+            } else {
+                LongLine(job);
+                return true;
+            }
+        }
+        job.text = std::string_view(map_ + pos_, end - pos_);
+        pos_ = end;
+        return true;
+    }
+
+    // The batch's rows are out: the mapped pages before its end may go.
+    void Release(const Job& job)
+    {
+        if (map_ != nullptr && job.text.data() >= map_ && job.text.data() < map_ + size_) {
+            ReleaseTo(static_cast<std::size_t>(job.text.data() + job.text.size() - map_));
+        }
+    }
+
+    int Error() const { return reader_.Error(); }
+
+private:
+    // A line longer than a batch: only its head is judged, so only its
+    // head is kept, and the pages scanned for its end are let go at once.
+    void LongLine(Job& job)
+    {
+        const std::size_t head = std::min(kLineHeadMax, size_ - pos_);
+        std::memcpy(job.head.data(), map_ + pos_, head);
+        job.head[head] = '\n';
+        job.text = std::string_view(job.head.data(), head + 1);
+        std::size_t at = pos_ + head;
+        pos_ = size_;
+        while (at < size_) {
+            const std::size_t chunk = std::min(kLongLine, size_ - at);
+            if (const void* nl = std::memchr(map_ + at, '\n', chunk)) {
+                pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
+                break;
+            }
+            at += chunk;
+            ReleaseTo(at);
+        }
+    }
+
+    void ReleaseTo(std::size_t offset)
+    {
+        static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t to = offset / page * page;
+        if (to > released_) {
+            // Read-only pages of a file: if still wanted, they come back
+            // from the page cache as they were.
+            ::madvise(const_cast<char*>(map_) + released_, to - released_, MADV_DONTNEED);
+            released_ = to;
+        }
+    }
+
+    int fd_;
+    LineReader reader_;
+    bool live_ = false;
+    const char* map_ = nullptr;
+    std::size_t size_ = 0, pos_ = 0, released_ = 0;
+};
 
 // Judges one input in batches on the workers, writing rows in input order.
 // Returns 0, or the errno of a read error (what was read is still judged).
 int ValidateInput(int fd, const std::string& file, const Options& options, OrderedWorkers& workers,
-                  Output& out, Totals& totals)
+                  std::size_t inFlightMax, Output& out, Totals& totals)
 {
-    // Enough batches in flight to keep both cores busy, few enough that
-    // memory stays bounded whatever the input.
-    constexpr std::size_t kInFlight = 4;
-    std::array<Job, kInFlight> jobs;
-    std::size_t oldest = 0;
-    std::size_t inFlight = 0;
+    const std::string fileColumn = options.withFile ? FileColumn(options.format, file) : std::string();
+    std::vector<Job> jobs(inFlightMax);
+    for (Job& job : jobs) {
+        if (!options.countOnly) {
+            job.rows.reset(new char[kRowsMax + fileColumn.size() + kRowMax]);
+        }
+    }
+    // Batch k's first line number is in batons[k % (inFlightMax + 1)]: one
+    // more baton than batches in flight, so none is reset while read.
+    std::unique_ptr<Baton[]> batons(new Baton[inFlightMax + 1]);
+    batons[0].store(1);
+    Source source(fd, file);
+    std::size_t submitted = 0, collected = 0;
     const auto collect = [&] {
         workers.CollectOldest();
-        const Job& done = jobs[oldest];
-        out.Write(done.rows);
-        totals.lines += done.totals.lines;
-        totals.valid += done.totals.valid;
-        oldest = (oldest + 1) % kInFlight;
-        --inFlight;
+        Job& job = jobs[collected % inFlightMax];
+        out.Write({job.rows.get(), job.rowsSize});
+        while (job.judged < job.text.size()) { // rows past kRowsMax
+            RunJob(job, options, fileColumn);
+            out.Write({job.rows.get(), job.rowsSize});
+        }
+        totals.lines += job.totals.lines;
+        totals.valid += job.totals.valid;
+        source.Release(job);
+        ++collected;
     };
-    LineReader reader(fd);
-    std::uint64_t nextLine = 1;
     for (;;) {
-        Job& job = jobs[(oldest + inFlight) % kInFlight];
-        if (!reader.Next(job.batch)) {
+        if (source.WouldWait()) {
+            while (collected < submitted) {
+                collect();
+            }
+            out.Flush();
+        }
+        Job& job = jobs[submitted % inFlightMax];
+        if (!source.Next(job)) {
             break;
         }
-        if (!options.countOnly) { // rows need their line numbers now
-            job.firstLine = nextLine;
-            nextLine += job.batch.lines();
+        if (job.text.empty()) {
+            continue;
         }
-        workers.Submit([&job, &options, &file] { RunJob(job, options, file); });
-        if (++inFlight == kInFlight) {
+        job.started = false;
+        job.judged = 0;
+        job.rowsSize = 0;
+        job.before = &batons[submitted % (inFlightMax + 1)];
+        job.after = &batons[(submitted + 1) % (inFlightMax + 1)];
+        job.after->store(0);
+        ++submitted;
+        workers.Submit([&job, &options, &fileColumn] { RunJob(job, options, fileColumn); });
+        if (submitted - collected == inFlightMax) {
             collect();
         }
     }
-    while (inFlight > 0) {
+    while (collected < submitted) {
         collect();
     }
-    return reader.Error();
+    return source.Error();
 }
 
 std::string Plural(std::uint64_t n, const char* one, const char* many)
@@ -163,14 +385,18 @@ int Valida(const std::vector<std::string>& args)
         AppendHeader(header, options.format, options.withFile);
         out.Write(header);
     }
-    OrderedWorkers workers(std::max(1U, std::thread::hardware_concurrency()));
+    // A worker per core, and two batches in flight for each.
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    OrderedWorkers workers(cores);
+    const std::size_t inFlight = std::max<std::size_t>(4, 2 * cores);
+    std::signal(SIGBUS, FileShrank);
     Totals totals;
     bool failed = false;
     for (const std::string& file : files) {
         const InputFile input(file);
         int error = input.error();
         if (error == 0) {
-            error = ValidateInput(input.fd(), file, options, workers, out, totals);
+            error = ValidateInput(input.fd(), file, options, workers, inFlight, out, totals);
         }
         if (error != 0) {
             out.Flush(); // rows already judged come before the complaint
