@@ -9,7 +9,9 @@ namespace {
 
 char* Put(char* p, std::string_view piece) noexcept
 {
-    std::memcpy(p, piece.data(), piece.size());
+    if (!piece.empty()) { // an empty view may have no data at all
+        std::memcpy(p, piece.data(), piece.size());
+    }
     return p + piece.size();
 }
 

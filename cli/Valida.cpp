@@ -1,4 +1,6 @@
 // cmc7 valida: judges every line of the inputs as a band text.
+#include "Valida.h"
+
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
@@ -43,25 +45,8 @@ constexpr const char* kHelp =
     "Um resumo vai para a saída de erro. Saída: 0 todas válidas, 1 alguma\n"
     "inválida, 2 erro de uso ou de leitura.\n";
 
-struct Options {
-    Format format = Format::Tsv;
-    bool onlyInvalid = false;
-    bool countOnly = false;
-    bool withFile = false;
-};
-
-struct Totals {
-    std::uint64_t lines = 0, valid = 0;
-};
-
-// Memory stays bounded whatever the input: a batch holds at most
-// kBatchBytes of input (plus the line that crosses its end, unless that
-// line is longer than kLongLine: then only its head is kept), and a
-// batch's rows stop at kRowsMax, the rest being written in further pieces
-// when it is collected.
-constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
-constexpr std::size_t kLongLine = std::size_t{1} << 20;
-constexpr std::size_t kRowsMax = std::size_t{2} << 20;
+using Options = ValidaOptions;
+using Totals = ValidaTotals;
 
 // Passes a line number from one batch to the next: 0 until it is known.
 using Baton = std::atomic<std::uint64_t>;
@@ -84,7 +69,7 @@ struct Job {
 };
 
 // Judges the job's lines from where it stopped, until its rows reach
-// kRowsMax.  Returns true once every line is judged.
+// options.rowsMax.  Returns true once every line is judged.
 bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
 {
     if (options.countOnly) {
@@ -109,7 +94,7 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         job.after->notify_all();
     }
     char* out = job.rows.get();
-    const char* const full = out + kRowsMax;
+    const char* const full = out + options.rowsMax;
     const char* p = job.text.data() + job.judged;
     const char* const end = job.text.data() + job.text.size();
     while (p < end && out < full) {
@@ -153,7 +138,8 @@ extern "C" void FileShrank(int)
 // (a pipe, a terminal, a device) is read.
 class Source {
 public:
-    Source(int fd, const std::string& name) : fd_(fd), reader_(fd)
+    Source(int fd, const std::string& name, const Options& options)
+        : fd_(fd), batchBytes_(options.batchBytes), longLine_(options.longLine), reader_(fd, options.readBlock)
     {
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
@@ -206,11 +192,11 @@ public:
         if (pos_ >= size_) {
             return false;
         }
-        const std::size_t cut = std::min(pos_ + kBatchBytes, size_);
+        const std::size_t cut = std::min(pos_ + batchBytes_, size_);
         std::size_t end = size_;
         if (cut < size_) {
             // The batch ends with the line that holds its last byte...
-            const std::size_t reach = std::min(size_ - (cut - 1), kLongLine);
+            const std::size_t reach = std::min(size_ - (cut - 1), longLine_);
             if (const void* nl = std::memchr(map_ + cut - 1, '\n', reach)) {
                 end = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
             } else if (const void* last = ::memrchr(map_ + pos_, '\n', cut - pos_)) {
@@ -242,13 +228,19 @@ private:
     void LongLine(Job& job)
     {
         const std::size_t head = std::min(kLineHeadMax, size_ - pos_);
+        if (const void* nl = std::memchr(map_ + pos_, '\n', head)) { // not so long after all
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
+            job.text = std::string_view(map_ + pos_, end - pos_);
+            pos_ = end;
+            return;
+        }
         std::memcpy(job.head.data(), map_ + pos_, head);
         job.head[head] = '\n';
         job.text = std::string_view(job.head.data(), head + 1);
         std::size_t at = pos_ + head;
         pos_ = size_;
         while (at < size_) {
-            const std::size_t chunk = std::min(kLongLine, size_ - at);
+            const std::size_t chunk = std::min(longLine_, size_ - at);
             if (const void* nl = std::memchr(map_ + at, '\n', chunk)) {
                 pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
                 break;
@@ -271,35 +263,37 @@ private:
     }
 
     int fd_;
+    std::size_t batchBytes_, longLine_;
     LineReader reader_;
     bool live_ = false;
     const char* map_ = nullptr;
     std::size_t size_ = 0, pos_ = 0, released_ = 0;
 };
 
-// Judges one input in batches on the workers, writing rows in input order.
-// Returns 0, or the errno of a read error (what was read is still judged).
-int ValidateInput(int fd, const std::string& file, const Options& options, OrderedWorkers& workers,
-                  std::size_t inFlightMax, Output& out, Totals& totals)
+} // namespace
+
+int ValidateInput(int fd, const std::string& file, const Options& options, OrderedWorkers& workers, Output& out,
+                  Totals& totals)
 {
+    const std::size_t inFlightMax = std::max<std::size_t>(1, options.inFlight);
     const std::string fileColumn = options.withFile ? FileColumn(options.format, file) : std::string();
     std::vector<Job> jobs(inFlightMax);
     for (Job& job : jobs) {
         if (!options.countOnly) {
-            job.rows.reset(new char[kRowsMax + fileColumn.size() + kRowMax]);
+            job.rows.reset(new char[options.rowsMax + fileColumn.size() + kRowMax]);
         }
     }
     // Batch k's first line number is in batons[k % (inFlightMax + 1)]: one
     // more baton than batches in flight, so none is reset while read.
     std::unique_ptr<Baton[]> batons(new Baton[inFlightMax + 1]);
     batons[0].store(1);
-    Source source(fd, file);
+    Source source(fd, file, options);
     std::size_t submitted = 0, collected = 0;
     const auto collect = [&] {
         workers.CollectOldest();
         Job& job = jobs[collected % inFlightMax];
         out.Write({job.rows.get(), job.rowsSize});
-        while (job.judged < job.text.size()) { // rows past kRowsMax
+        while (job.judged < job.text.size()) { // rows past options.rowsMax
             RunJob(job, options, fileColumn);
             out.Write({job.rows.get(), job.rowsSize});
         }
@@ -339,6 +333,8 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
     }
     return source.Error();
 }
+
+namespace {
 
 std::string Plural(std::uint64_t n, const char* one, const char* many)
 {
@@ -388,7 +384,7 @@ int Valida(const std::vector<std::string>& args)
     // A worker per core, and two batches in flight for each.
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
     OrderedWorkers workers(cores);
-    const std::size_t inFlight = std::max<std::size_t>(4, 2 * cores);
+    options.inFlight = std::max<std::size_t>(4, 2 * cores);
     std::signal(SIGBUS, FileShrank);
     Totals totals;
     bool failed = false;
@@ -396,7 +392,7 @@ int Valida(const std::vector<std::string>& args)
         const InputFile input(file);
         int error = input.error();
         if (error == 0) {
-            error = ValidateInput(input.fd(), file, options, workers, inFlight, out, totals);
+            error = ValidateInput(input.fd(), file, options, workers, out, totals);
         }
         if (error != 0) {
             out.Flush(); // rows already judged come before the complaint
