@@ -36,6 +36,9 @@ setup(
             "cmc7._cmc7",
             sources,
             include_dirs=[_relative(root / "component"), _relative(root / "app")],
+            # A changed header rebuilds the module.
+            depends=[_relative(p) for p in [*(root / "component").glob("*.h"), root / "app" / "Windows1252.h"]]
+            + ["Text.h"],
             cxx_std=20,
         )
     ],

@@ -19,6 +19,8 @@ packages=(
   # Debian packages
 
   # Python binding
+  python3 python3-dev pybind11-dev python3-pybind11 python3-setuptools python3-pip python3-venv
+  python3-wheel python3-pytest python3-hypothesis
 
   # WebAssembly package and the web page
 )

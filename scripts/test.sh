@@ -25,5 +25,7 @@ scripts/fuzz.sh "${CMC7_FUZZ_SECONDS:-15}"
 # Debian packages
 
 # Python binding
+echo "== Python module: pytest, and pip install from the tree"
+scripts/test-python.sh
 
 # WebAssembly package and the web page
