@@ -6,7 +6,7 @@ banda válida, separa suas partes e calcula os dígitos da linha superior.  Toda
 as regras são as do motor TCMC7 em C++, compilado neste módulo.
 
     >>> import cmc7
-    >>> cmc7.gera(banco="237", agencia="2862", compe="48", cheque="173", conta="98264")
+    >>> cmc7.gera(banco="237", agencia="2862", compe="48", cheque="173", conta="982642")
     '<23728624<0480001735>900009826421:'
     >>> cmc7.valida("237 2862 4 048 000173 5 9 0000982642 1")
     True
