@@ -42,19 +42,14 @@ py::list ValidaTexto(py::handle linhas)
         py::gil_scoped_release semGil;
         TCMC7::ValidaLinhas(bytes, veredictos);
     } else {
-        Py_buffer view{};
-        if (PyObject_GetBuffer(linhas.ptr(), &view, PyBUF_SIMPLE) != 0) {
-            PyErr_Clear();
+        // The buffer stays held, so a bytearray cannot be resized while
+        // the engine reads it without the interpreter lock.
+        const cmc7py::Buffer buffer(linhas);
+        if (!buffer.held()) {
             throw py::type_error("linhas: buffer n\u00e3o cont\u00edguo; passe bytes(linhas)");
         }
-        // The export keeps a bytearray from being resized while the
-        // engine reads it without the interpreter lock.
-        const std::string_view bytes(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
-        {
-            py::gil_scoped_release semGil;
-            TCMC7::ValidaLinhas(bytes, veredictos);
-        }
-        PyBuffer_Release(&view);
+        py::gil_scoped_release semGil;
+        TCMC7::ValidaLinhas(buffer.bytes(), veredictos);
     }
     return Veredictos(veredictos);
 }

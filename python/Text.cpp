@@ -4,40 +4,27 @@
 
 namespace cmc7py {
 
-namespace {
-
-// Holds a buffer export for as long as the bytes are read.
-class Buffer {
-public:
-    explicit Buffer(py::handle objeto)
-    {
-        if (PyObject_CheckBuffer(objeto.ptr()) && PyObject_GetBuffer(objeto.ptr(), &view_, PyBUF_SIMPLE) == 0) {
-            held_ = true;
-        } else {
-            PyErr_Clear(); // a non-contiguous buffer: not a text
-        }
+Buffer::Buffer(py::handle objeto)
+{
+    if (PyObject_CheckBuffer(objeto.ptr()) && PyObject_GetBuffer(objeto.ptr(), &view_, PyBUF_SIMPLE) == 0) {
+        held_ = true;
+    } else {
+        PyErr_Clear(); // a non-contiguous buffer, or no buffer at all
     }
-    ~Buffer()
-    {
-        if (held_) {
-            PyBuffer_Release(&view_);
-        }
+}
+
+Buffer::~Buffer()
+{
+    if (held_) {
+        PyBuffer_Release(&view_);
     }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
+}
 
-    bool held() const noexcept { return held_; }
-    std::string_view bytes() const noexcept
-    {
-        return {static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len)};
-    }
-
-private:
-    Py_buffer view_{};
-    bool held_ = false;
-};
-
-} // namespace
+std::string_view Buffer::bytes() const noexcept
+{
+    return held_ ? std::string_view(static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len))
+                 : std::string_view();
+}
 
 bool AcrescentaBytes(py::handle objeto, std::string& out)
 {

@@ -30,6 +30,24 @@ struct Linhas {
     py::handle objeto;
 };
 
+// The bytes of a bytes-like object, held (a bytearray cannot be resized)
+// for as long as this lives; held() is false when the object has no
+// contiguous buffer.
+class Buffer {
+public:
+    explicit Buffer(py::handle objeto);
+    ~Buffer();
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    bool held() const noexcept { return held_; }
+    std::string_view bytes() const noexcept;
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+};
+
 // Appends the Windows-1252 bytes of a str or bytes-like object to `out`;
 // false, appending nothing, for any other object.
 bool AcrescentaBytes(py::handle objeto, std::string& out);
