@@ -15,8 +15,8 @@ All three must agree on every line before any time is printed.
 
     /usr/bin/python3 bench/python_bench.py [--linhas 1000000]
 
-Builds the module and the tool in build-bench-python/ (Release) when they are
-not there yet; the file is kept in bench/out/.
+Builds (or brings up to date) the module and the tool in build-bench-python/
+(Release); the file is kept in bench/out/.
 """
 
 import argparse
@@ -31,9 +31,7 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 def build(tree: Path) -> None:
-    module = list((tree / "python" / "cmc7").glob("_cmc7*.so"))
-    if module and (tree / "cli" / "cmc7").exists():
-        return
+    # Incremental: quick when nothing changed, never a stale module.
     subprocess.run(
         [ROOT / "scripts" / "build.sh", tree, "-DCMAKE_BUILD_TYPE=Release", "-DCMC7_BUILD_PYTHON=ON",
          "-DCMC7_BUILD_CLI=ON", "-DCMC7_BUILD_APP=OFF", "-DCMC7_BUILD_TESTS=OFF",
