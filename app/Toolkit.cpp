@@ -575,11 +575,11 @@ void TForm::RestoreComponent(std::string_view component, const TPropertyRestorer
 bool LoadToolkitTranslations(const std::string& folder)
 {
     const QString where = folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : FromUtf8(folder);
-    auto translator = std::make_unique<QTranslator>(qApp);
+    auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_pt_BR"), where) || !QCoreApplication::installTranslator(translator.get())) {
         return false;
     }
-    translator.release(); // the application owns it
+    translator.release()->setParent(qApp); // the application keeps it
     return true;
 }
 

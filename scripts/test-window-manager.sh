@@ -21,7 +21,9 @@ if [ "${CMC7_IN_XVFB:-}" != 1 ]; then
   for tool in xvfb-run openbox xprop xwininfo xdotool qtpaths6; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
   done
-  CMC7_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+  # -noreset: the server would otherwise reset, refusing connections for a
+  # moment, each time its last client (a window of the checks) goes away.
+  CMC7_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$build"
 fi
 
 work=$(mktemp -d)
@@ -84,7 +86,7 @@ stop_window() {
 echo "-- without a window manager"
 start_window
 check "window" "$outer" "$(settle "$outer" geometry "$win")"
-check "start-up warnings about Qt's Portuguese texts" "0" "$(grep -c qtbase_pt_BR "$work/app.err" || true)"
+check "notes about missing Qt translations" "0" "$(grep -c qtbase_pt_BR "$work/app.err" || true)"
 stop_window
 
 # Qt's translations elsewhere (qt.conf beside a copy of the program): the
@@ -95,7 +97,7 @@ printf '[Paths]\nPlugins=%s\nTranslations=%s\n' "$(qtpaths6 --query QT_INSTALL_P
   >"$work/bin/qt.conf"
 start_window "$work/bin/$(basename "$app")"
 check "window without Qt's translations" "$outer" "$(settle "$outer" geometry "$win")"
-check "warnings about Qt's Portuguese texts" "1" "$(grep -c qtbase_pt_BR "$work/app.err" || true)"
+check "notes about missing Qt translations" "1" "$(grep -c qtbase_pt_BR "$work/app.err" || true)"
 stop_window
 
 echo "-- under openbox"
@@ -104,6 +106,8 @@ for _ in $(seq 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  { echo "FAIL openbox did not start"; cat "$work/openbox.log"; exit 1; }
 start_window
 extents=""
 for _ in $(seq 50); do
@@ -111,7 +115,7 @@ for _ in $(seq 50); do
   [ -n "$extents" ] && break
   sleep 0.1
 done
-[ -n "$extents" ] || { echo "FAIL openbox gave the window no frame extents"; exit 1; }
+[ -n "$extents" ] || { echo "FAIL openbox gave the window no frame extents"; cat "$work/openbox.log"; exit 1; }
 IFS=, read -r left right top bottom <<<"$extents"
 echo "     frame extents (left, right, top, bottom): $left, $right, $top, $bottom"
 frame=$(frame_of "$win")
