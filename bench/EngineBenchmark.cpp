@@ -1,4 +1,5 @@
 // Nanoseconds per call of the engine's hot operations.
+#include "BandScan.h"
 #include "CMC7.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,50 @@ void BM_ValidaCMC7(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ValidaCMC7);
+
+// The formatted band, the 34 bytes a batch line usually holds.
+constexpr const char* kBand = "<23728624<0480001735>900009826421:";
+
+void BM_ValidaCMC7_FormattedBand(benchmark::State& state)
+{
+    const std::string band = kBand;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TCMC7::ValidaCMC7(band));
+    }
+}
+BENCHMARK(BM_ValidaCMC7_FormattedBand);
+
+void BM_LeBanda(benchmark::State& state)
+{
+    const std::string band = kBand;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TCMC7::LeBanda(band));
+    }
+}
+BENCHMARK(BM_LeBanda);
+
+// Each way of reading, forced, on the same band.
+void BM_LeBanda_Portable(benchmark::State& state)
+{
+    const std::string band = kBand;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cmc7_detail::ReadBandPortable(band));
+    }
+}
+BENCHMARK(BM_LeBanda_Portable);
+
+void BM_LeBanda_Vector(benchmark::State& state)
+{
+    if (!cmc7_detail::HasVectorReading()) {
+        state.SkipWithError("no SSSE3 here");
+        return;
+    }
+    const std::string band = kBand;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cmc7_detail::ReadBandVector(band));
+    }
+}
+BENCHMARK(BM_LeBanda_Vector);
 
 void BM_ExtraiConta(benchmark::State& state)
 {
