@@ -36,29 +36,6 @@ void BM_LeBanda(benchmark::State& state)
 }
 BENCHMARK(BM_LeBanda);
 
-// Each way of reading, forced, on the same band.
-void BM_LeBanda_Portable(benchmark::State& state)
-{
-    const std::string band = kBand;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cmc7_detail::ReadBandPortable(band));
-    }
-}
-BENCHMARK(BM_LeBanda_Portable);
-
-void BM_LeBanda_Vector(benchmark::State& state)
-{
-    if (!cmc7_detail::HasVectorReading()) {
-        state.SkipWithError("no SSSE3 here");
-        return;
-    }
-    const std::string band = kBand;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cmc7_detail::ReadBandVector(band));
-    }
-}
-BENCHMARK(BM_LeBanda_Vector);
-
 void BM_ExtraiConta(benchmark::State& state)
 {
     const std::string band = "<23728624<0480001735>900009826421:";
@@ -87,4 +64,22 @@ BENCHMARK(BM_Modulo10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Each way of reading this processor has, forced, on the same band.
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        if (way.available) {
+            benchmark::RegisterBenchmark((std::string("BM_LeBanda/") + way.name).c_str(),
+                                         [&way](benchmark::State& state) {
+                                             const std::string band = kBand;
+                                             for (auto _ : state) {
+                                                 benchmark::DoNotOptimize(way.read(band));
+                                             }
+                                         });
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

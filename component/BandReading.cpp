@@ -14,9 +14,7 @@ using cmc7_detail::DigitString;
 
 TCMC7::Leitura TCMC7::LeBanda(std::string_view band) noexcept
 {
-    using Reader = Leitura (*)(std::string_view) noexcept;
-    static const Reader read = cmc7_detail::HasVectorReading() ? cmc7_detail::ReadBandVector
-                                                               : cmc7_detail::ReadBandPortable;
+    static const auto read = cmc7_detail::BestReadingWay().read;
     return read(band);
 }
 

@@ -1,10 +1,13 @@
 // The one-pass reading of a band text.
 //
-// Both ways count the digit characters of the text's first 255 bytes and,
-// when there are exactly 30, keep them and weigh them for the three check
-// digits.  The vector way finds the digits sixteen bytes at a time, packs
-// the 30 digits with byte shuffles and sums each check digit's span with one
-// instruction per half vector.
+// Every way counts the digit characters of the text's first 255 bytes and,
+// when there are exactly 30, keeps them and weighs them for the three check
+// digits.  The SSSE3 way finds the digits sixteen bytes at a time, packs the
+// 30 digits with byte shuffles and sums each check digit's span with one
+// instruction per half vector.  The AVX-512 way reads a text of up to 64
+// bytes with one masked load, and finds which digit is which by depositing
+// the band's layout into the bit mask of the digits (BMI2); longer texts go
+// the SSSE3 way.
 #include "BandScan.h"
 #include "ShortText.h"
 
@@ -34,6 +37,8 @@ void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexcept
 
 } // namespace
 
+namespace {
+
 TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
 {
     TCMC7::Leitura r;
@@ -52,8 +57,6 @@ TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
 }
 
 #ifdef CMC7_X86
-
-namespace {
 
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
 // front of an 8-byte group.
@@ -159,9 +162,8 @@ inline char CheckOf(int sum) noexcept
     return static_cast<char>('0' + (r == 0 ? 0 : 10 - r));
 }
 
-} // namespace
 
-__attribute__((target("ssse3,popcnt"))) TCMC7::Leitura ReadBandVector(std::string_view text) noexcept
+__attribute__((target("ssse3,popcnt"))) TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
 {
     text = ShortText(text);
     TCMC7::Leitura r;
@@ -241,16 +243,142 @@ __attribute__((target("ssse3,popcnt"))) TCMC7::Leitura ReadBandVector(std::strin
     return r;
 }
 
-bool HasVectorReading() noexcept
+// The band positions (from 1) as bits of a 30-bit pattern, for depositing
+// into the mask of a text's digits.
+constexpr std::uint64_t Positions(unsigned first, unsigned last, unsigned step = 1)
 {
-    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    std::uint64_t bits = 0;
+    for (unsigned p = first; p <= last; p += step) {
+        bits |= 1ULL << (p - 1);
+    }
+    return bits;
+}
+// The check digit of each possible sum (a span sums to at most 10 x 9).
+struct CheckTable {
+    std::array<char, 128> of{};
+    constexpr CheckTable()
+    {
+        for (int sum = 0; sum < 128; ++sum) {
+            of[static_cast<std::size_t>(sum)] = static_cast<char>('0' + (sum % 10 == 0 ? 0 : 10 - sum % 10));
+        }
+    }
+};
+constexpr CheckTable kCheckOf{};
+
+#define CMC7_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+
+// GCC 12's AVX-512 headers start some results from a deliberately
+// undefined vector, which its own warning then flags.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+CMC7_AVX512 TCMC7::Leitura ReadBandAvx512(std::string_view text) noexcept
+{
+    const std::size_t n = text.size();
+    if (n > 64) {
+        return ReadBandSsse3(text);
+    }
+    TCMC7::Leitura r;
+    // Bytes past the text are neither read nor faulted on.
+    const __mmask64 live = _bzhi_u64(~0ULL, static_cast<unsigned>(n));
+    const __m512i bytes = _mm512_maskz_loadu_epi8(live, text.data());
+    const __m512i value = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    const std::uint64_t digit = _mm512_mask_cmplt_epu8_mask(live, value, _mm512_set1_epi8(10));
+    r.Digitos = static_cast<std::size_t>(_mm_popcnt_u64(digit));
+    if (r.Digitos != TCMC7::BandDigits) {
+        return r;
+    }
+
+    // The 30 digits packed, eight bytes at a time, into whole words (read
+    // back whole, so that the processor forwards them from its stores).
+    alignas(64) std::array<char, 64> copy;
+    _mm512_store_si512(copy.data(), bytes);
+    std::array<std::uint64_t, 5> packed{};
+    unsigned at = 0;
+    for (unsigned w = 0; w * 8 < n; ++w) {
+        const auto mask = static_cast<unsigned>((digit >> (8 * w)) & 0xFFu);
+        std::uint64_t word = 0;
+        std::memcpy(&word, copy.data() + 8 * w, 8);
+        const std::uint64_t kept = _pext_u64(word, _pdep_u64(mask, 0x0101010101010101ULL) * 0xFF);
+        const unsigned shift = 8 * (at % 8);
+        packed[at / 8] |= kept << shift;
+        if (shift != 0) {
+            packed[at / 8 + 1] |= kept >> (64 - shift);
+        }
+        at += static_cast<unsigned>(_mm_popcnt_u32(mask));
+    }
+    std::memcpy(r.Banda.data(), packed.data(), TCMC7::BandDigits);
+
+    // Which byte of the text is which band position: the layout deposited
+    // into the digits' mask.  Weighed-2 digits count twice, folded.
+    const std::uint64_t two = _pdep_u64(Positions(1, 7, 2) | Positions(10, 18, 2) | Positions(21, 29, 2), digit);
+    const __m512i doubled = _mm512_add_epi8(value, value);
+    const __m512i share = _mm512_mask_blend_epi8(
+        two, value, _mm512_mask_sub_epi8(doubled, _mm512_cmpgt_epu8_mask(value, _mm512_set1_epi8(4)), doubled,
+                                         _mm512_set1_epi8(9)));
+    const auto spanSum = [&](unsigned first, unsigned last) CMC7_AVX512 {
+        return _mm512_sad_epu8(_mm512_maskz_mov_epi8(_pdep_u64(Positions(first, last), digit), share),
+                               _mm512_setzero_si512());
+    };
+    // The three sums (each below 2^16) in one reduction.
+    const __m512i sums = _mm512_add_epi64(_mm512_add_epi64(spanSum(9, 18), _mm512_slli_epi64(spanSum(1, 7), 16)),
+                                          _mm512_slli_epi64(spanSum(20, 29), 32));
+    const auto total = static_cast<std::uint64_t>(_mm512_reduce_add_epi64(sums));
+    Finish(r, {kCheckOf.of[total & 0x7F], kCheckOf.of[(total >> 16) & 0x7F], kCheckOf.of[(total >> 32) & 0x7F]});
+    return r;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+constexpr std::array<ReadingWay, 3> kWays = {{
+    {"portable", ReadBandPortable, true},
+    {"ssse3", ReadBandSsse3, false},
+    {"avx512", ReadBandAvx512, false},
+}};
+
+std::array<ReadingWay, 3> AvailableWays() noexcept
+{
+    std::array<ReadingWay, 3> ways = kWays;
+    ways[1].available = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    ways[2].available = ways[1].available && __builtin_cpu_supports("avx512f")
+                     && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi")
+                     && __builtin_cpu_supports("bmi2");
+    return ways;
 }
 
 #else
 
-TCMC7::Leitura ReadBandVector(std::string_view text) noexcept { return ReadBandPortable(text); }
-bool HasVectorReading() noexcept { return false; }
+std::array<ReadingWay, 1> AvailableWays() noexcept
+{
+    return {{{"portable", ReadBandPortable, true}}};
+}
 
 #endif
+
+} // namespace
+
+std::span<const ReadingWay> ReadingWays() noexcept
+{
+    static const auto ways = AvailableWays();
+    return ways;
+}
+
+const ReadingWay& BestReadingWay() noexcept
+{
+    static const ReadingWay& best = []() -> const ReadingWay& {
+        const auto ways = ReadingWays();
+        for (std::size_t k = ways.size(); k-- > 1;) {
+            if (ways[k].available) {
+                return ways[k];
+            }
+        }
+        return ways[0];
+    }();
+    return best;
+}
 
 } // namespace cmc7_detail

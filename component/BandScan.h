@@ -1,10 +1,11 @@
-// Reading a band text in one pass, two ways with identical answers: a
-// portable one, and one with x86 vector instructions (SSSE3), chosen at run
-// time when the processor has them.
+// Reading a band text in one pass, in several ways with identical answers:
+// a portable one and ones with x86 vector instructions, the fastest that
+// the processor has chosen once at run time.
 #pragma once
 
 #include "CMC7.h"
 
+#include <span>
 #include <string_view>
 
 namespace cmc7_detail {
@@ -16,10 +17,15 @@ struct CheckDigitSpan {
 };
 inline constexpr std::array<CheckDigitSpan, 3> kCheckDigits = {{{8, 9, 18}, {19, 1, 7}, {30, 20, 29}}};
 
-TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept;
-// Only where the processor has SSSE3 and POPCNT (see HasVectorReading).
-TCMC7::Leitura ReadBandVector(std::string_view text) noexcept;
-// Whether ReadBandVector can run here.
-bool HasVectorReading() noexcept;
+struct ReadingWay {
+    const char* name;
+    TCMC7::Leitura (*read)(std::string_view text) noexcept;
+    bool available; // whether this processor can run it
+};
+
+// Every way, the portable one first.
+std::span<const ReadingWay> ReadingWays() noexcept;
+// The fastest way this processor can run.
+const ReadingWay& BestReadingWay() noexcept;
 
 } // namespace cmc7_detail

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,25 +153,31 @@ TEST(LeBanda, AgreesWithThePublishedOperations)
     }
 }
 
-TEST(LeBanda, VectorAndPortableWaysGiveTheSameReading)
+TEST(LeBanda, EveryWayGivesThePortableReading)
 {
-    if (!cmc7_detail::HasVectorReading()) {
-        GTEST_SKIP() << "no SSSE3 on this processor";
-    }
-    std::mt19937 rng(11);
-    for (int round = 0; round < 50000; ++round) {
-        const std::string text = RandomText(rng);
-        ASSERT_EQ(cmc7_detail::ReadBandVector(text), cmc7_detail::ReadBandPortable(text)) << text;
-    }
-    // Every length from 0 to 300 over every 30-digit placement pattern the
-    // 16-byte blocks and the short-text cut can make.
-    for (std::size_t n = 0; n <= 300; ++n) {
-        for (std::size_t gap = 0; gap < 8; ++gap) {
-            std::string text(n, ' ');
-            for (std::size_t i = gap, d = 0; i < n; i += 1 + (d % 3 == 0 ? gap % 3 : 0), ++d) {
-                text[i] = static_cast<char>('0' + d % 10);
+    const auto ways = cmc7_detail::ReadingWays();
+    ASSERT_STREQ(ways[0].name, "portable");
+    for (const cmc7_detail::ReadingWay& way : ways.subspan(1)) {
+        if (!way.available) {
+            std::cout << "[ skipped  ] " << way.name << ": not on this processor\n";
+            continue;
+        }
+        SCOPED_TRACE(way.name);
+        std::mt19937 rng(11);
+        for (int round = 0; round < 50000; ++round) {
+            const std::string text = RandomText(rng);
+            ASSERT_EQ(way.read(text), ways[0].read(text)) << text;
+        }
+        // Every length from 0 to 300, with the digits placed so that they
+        // fall differently across blocks, words and the short-text cut.
+        for (std::size_t n = 0; n <= 300; ++n) {
+            for (std::size_t gap = 0; gap < 8; ++gap) {
+                std::string text(n, ' ');
+                for (std::size_t i = gap, d = 0; i < n; i += 1 + (d % 3 == 0 ? gap % 3 : 0), ++d) {
+                    text[i] = static_cast<char>('0' + d % 10);
+                }
+                ASSERT_EQ(way.read(text), ways[0].read(text)) << text;
             }
-            ASSERT_EQ(cmc7_detail::ReadBandVector(text), cmc7_detail::ReadBandPortable(text)) << text;
         }
     }
 }

@@ -61,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(allRight == valid);
         Check(r.Verificadores[1].Calculado == TCMC7::Modulo10(digits.substr(0, 7)));
     }
-    Check(cmc7_detail::ReadBandPortable(text) == r);
-    if (cmc7_detail::HasVectorReading()) {
-        Check(cmc7_detail::ReadBandVector(text) == r);
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        Check(!way.available || way.read(text) == r);
     }
 
     TCMC7 component;

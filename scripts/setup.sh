@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth imagemagick
   fonts-dejavu-core fonts-liberation
+  qt6-translations-l10n
+  openbox x11-utils xdotool
 
   # Debian packages
 
