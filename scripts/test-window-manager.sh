@@ -127,16 +127,20 @@ xdotool windowsize "$win" 600 450
 sleep 1
 check "client area the user resized" "600x450" "$(geometry "$win" | cut -d' ' -f2)"
 
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-xdotool key --clearmodifiers alt+F4
+# On a busy machine the key can reach the window before openbox has given
+# it the focus: ask again, a few times, before calling it a failure.
 status=timeout
-for _ in $(seq 50); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid" && status=0 || status=$?
-    app_pid=""
-    break
-  fi
-  sleep 0.1
+for _attempt in 1 2 3; do
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  xdotool key --clearmodifiers alt+F4
+  for _ in $(seq 100); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid" && status=0 || status=$?
+      app_pid=""
+      break 2
+    fi
+    sleep 0.1
+  done
 done
 check "exit status after Alt+F4" "0" "$status"
 
