@@ -1,6 +1,7 @@
 #include "BandReport.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -198,26 +199,146 @@ std::string FileColumn(Format format, std::string_view file)
     return column;
 }
 
-char* WriteRow(char* p, Format format, std::string_view fileColumn, std::uint64_t line,
-               const TCMC7::Leitura& r) noexcept
+namespace {
+
+constexpr std::uint64_t kEightDigits = 100000000;
+constexpr std::uint64_t kBias = 0xF6F6F6F6F6F6F6F6ULL;  // digit 0 in each byte
+constexpr std::uint64_t kAscii = 0xC6C6C6C6C6C6C6C6ULL; // bias minus '0'
+
+} // namespace
+
+LineNumber::LineNumber(std::uint64_t n) noexcept : n_(n)
 {
-    const std::array<std::string_view, 5> parts = {r.Compe(), r.Banco(), r.Agencia(), r.Cheque(), r.Conta()};
+    std::uint64_t rest = n % kEightDigits;
+    low_ = 0;
+    for (int k = 0; k < 8; ++k, rest /= 10) {
+        low_ |= (0xF6 + rest % 10) << (8 * k);
+    }
+    SetHigh();
+}
+
+void LineNumber::SetHigh() noexcept
+{
+    highDigits_ = 0;
+    if (n_ >= kEightDigits) {
+        highDigits_ = static_cast<std::size_t>(std::to_chars(high_, high_ + 20, n_ / kEightDigits).ptr - high_);
+        lowDigits_ = 8;
+        return;
+    }
+    lowDigits_ = 1;
+    nextPower_ = 10;
+    while (lowDigits_ < 8 && n_ >= nextPower_) {
+        ++lowDigits_;
+        nextPower_ *= 10;
+    }
+}
+
+void LineNumber::Next() noexcept
+{
+    ++n_;
+    const std::uint64_t y = low_ + 1;
+    if (y == 0) { // all eight digits were 9
+        low_ = kBias;
+        SetHigh();
+        return;
+    }
+    // The digits that carried are now zero bytes at the bottom: bias them.
+    const auto carried = static_cast<unsigned>(__builtin_ctzll(y)) / 8;
+    low_ = y | (kBias & ((std::uint64_t{1} << (8 * carried)) - 1));
+    if (highDigits_ == 0 && n_ == nextPower_) {
+        ++lowDigits_;
+        nextPower_ *= 10;
+    }
+}
+
+char* LineNumber::Put(char* out) const noexcept
+{
+    std::memcpy(out, high_, 16);
+    out += highDigits_;
+    // The digits in reading order, the ones not shown shifted out.
+    std::uint64_t text = low_ - kAscii;
+    if constexpr (std::endian::native == std::endian::little) {
+        text = __builtin_bswap64(text) >> (8 * (8 - lowDigits_));
+    } else {
+        text <<= 8 * (8 - lowDigits_);
+    }
+    std::memcpy(out, &text, 8);
+    return out + lowDigits_;
+}
+
+std::string LineNumber::Text() const
+{
+    char buffer[32];
+    return std::string(buffer, Put(buffer));
+}
+
+namespace {
+
+// Copies of a fixed size, which the compiler turns into a move or two: the
+// source has N bytes to read and the destination room for them; only
+// `length` of them count.
+template <std::size_t N>
+char* PutFixed(char* p, const char* source, std::size_t length) noexcept
+{
+    std::memcpy(p, source, N);
+    return p + length;
+}
+
+// Where each part lies among the 30 digits, in the order of the columns,
+// as the engine's reading of a band says.
+struct PartPlaces {
+    PartPlaces() noexcept
+    {
+        const TCMC7::Leitura r = TCMC7::LeBanda(std::string(TCMC7::BandDigits, '0'));
+        const std::array<std::string_view, 5> views = {r.Compe(), r.Banco(), r.Agencia(), r.Cheque(), r.Conta()};
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            at[i] = static_cast<std::size_t>(views[i].data() - r.Numeros().data());
+            size[i] = views[i].size();
+        }
+    }
+    std::array<std::size_t, 5> at{}, size{};
+};
+
+const PartPlaces& Places()
+{
+    static const PartPlaces places;
+    return places;
+}
+
+} // namespace
+
+void RowSource::Take() noexcept
+{
+    if (reading.TemBanda()) {
+        std::memcpy(digits, reading.Banda.data(), TCMC7::BandDigits);
+    }
+}
+
+char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNumber& line,
+               const RowSource& source) noexcept
+{
+    const TCMC7::Leitura& r = source.reading;
+    const PartPlaces& places = Places();
+    const auto part = [&](char* at, std::size_t i) {
+        return PutFixed<16>(at, source.digits + places.at[i], places.size[i]);
+    };
     if (format == Format::Json) {
-        p = Put(p, "{");
+        *p++ = '{';
         p = Put(p, fileColumn);
         p = Put(p, "\"linha\":");
-        p = PutNumber(p, line);
-        p = Put(p, r.Valida ? ",\"situacao\":\"valida\",\"motivo\":\"" : ",\"situacao\":\"invalida\",\"motivo\":\"");
+        p = line.Put(p);
+        p = Put(p, r.Valida ? std::string_view(",\"situacao\":\"valida\",\"motivo\":\"")
+                            : std::string_view(",\"situacao\":\"invalida\",\"motivo\":\""));
         if (!r.Valida) {
             p = PutReason(p, r); // plain UTF-8, nothing to escape
         }
         *p++ = '"';
-        for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (std::size_t i = 0; i < 5; ++i) {
             p = Put(p, ",\"");
             p = Put(p, kColumns[3 + i]);
             if (r.TemBanda()) {
                 p = Put(p, "\":\"");
-                p = Put(p, parts[i]); // digits only
+                p = part(p, i); // digits only
                 *p++ = '"';
             } else {
                 p = Put(p, "\":null");
@@ -228,11 +349,11 @@ char* WriteRow(char* p, Format format, std::string_view fileColumn, std::uint64_
     const bool csv = format == Format::Csv;
     const char sep = csv ? ',' : '\t';
     p = Put(p, fileColumn);
-    p = PutNumber(p, line);
-    *p++ = sep;
-    p = Put(p, r.Valida ? std::string_view("valida") : std::string_view("invalida"));
-    *p++ = sep;
-    if (!r.Valida) {
+    p = line.Put(p);
+    if (r.Valida) {
+        p = PutFixed<8>(p, csv ? ",valida," : "\tvalida\t", 8);
+    } else {
+        p = PutFixed<10>(p, csv ? ",invalida," : "\tinvalida\t", 10);
         // The reason always holds a comma and never a quote or a control
         // character: CSV quotes it, TSV takes it as it is.
         if (csv) {
@@ -243,9 +364,11 @@ char* WriteRow(char* p, Format format, std::string_view fileColumn, std::uint64_
             *p++ = '"';
         }
     }
-    for (const std::string_view part : parts) {
+    for (std::size_t i = 0; i < 5; ++i) {
         *p++ = sep;
-        p = Put(p, part); // digits only, or empty
+        if (r.TemBanda()) {
+            p = part(p, i); // digits only
+        }
     }
     return Put(p, RowEnd(format));
 }
@@ -255,7 +378,9 @@ void AppendRow(std::string& out, Format format, std::string_view fileColumn, std
 {
     const std::size_t start = out.size();
     out.resize(start + fileColumn.size() + kRowMax);
-    char* const end = WriteRow(out.data() + start, format, fileColumn, line, reading);
+    RowSource source{reading};
+    source.Take();
+    char* const end = WriteRow(out.data() + start, format, fileColumn, LineNumber(line), source);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 

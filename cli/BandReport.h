@@ -30,10 +30,46 @@ std::string FileColumn(Format format, std::string_view file);
 // Room a row needs past its file column.
 constexpr std::size_t kRowMax = 512;
 
+// A line number as decimal digits, counted up a row at a time without
+// touching memory byte by byte (a row reading back bytes just stored one at
+// a time would stall the processor's store forwarding): its last eight
+// digits live in one word, each digit biased by 0xF6 so that a 9 plus one
+// carries into the next digit as binary addition does.
+class LineNumber {
+public:
+    explicit LineNumber(std::uint64_t n) noexcept;
+    void Next() noexcept;
+    // Writes the digits at `out` (which has room for 32 bytes) and returns
+    // their end.
+    char* Put(char* out) const noexcept;
+    std::string Text() const;
+
+private:
+    void SetHigh() noexcept;
+
+    std::uint64_t n_ = 0;
+    std::uint64_t low_ = 0;     // the last eight digits, the last one in the lowest byte
+    std::size_t lowDigits_ = 1; // how many of them are shown
+    std::uint64_t nextPower_ = 10;
+    char high_[24] = {};        // the digits before the last eight, if any
+    std::size_t highDigits_ = 0;
+};
+
+// A reading with its 30 digits (when it has them) copied where a part may
+// be moved 16 bytes at a time.  Rows are written from these a few lines
+// after the readings: reading a part back at once from the bytes the engine
+// has just stored would stall the processor's store forwarding.
+struct RowSource {
+    TCMC7::Leitura reading;
+    char digits[48] = {};
+
+    void Take() noexcept;  // copies the digits of `reading`
+};
+
 // Writes the row of one line at `out`, which has room for
 // fileColumn.size() + kRowMax bytes, and returns the end of the row.
-char* WriteRow(char* out, Format format, std::string_view fileColumn, std::uint64_t line,
-               const TCMC7::Leitura& reading) noexcept;
+char* WriteRow(char* out, Format format, std::string_view fileColumn, const LineNumber& line,
+               const RowSource& source) noexcept;
 // The same row appended to a text.
 void AppendRow(std::string& out, Format format, std::string_view fileColumn, std::uint64_t line,
                const TCMC7::Leitura& reading);

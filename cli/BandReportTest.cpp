@@ -96,6 +96,19 @@ TEST(Rows, AgreeWithTheEngineInEachFormat)
     }
 }
 
+TEST(LineNumber, CountsUpAcrossEveryCarry)
+{
+    for (const std::uint64_t start : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{95}, std::uint64_t{9990},
+                                      std::uint64_t{99999990}, std::uint64_t{199999995}, std::uint64_t{999999999990},
+                                      std::uint64_t{18446744073709551600U}}) {
+        cli::LineNumber n(start);
+        for (std::uint64_t k = 0; k < 15; ++k) {
+            ASSERT_EQ(n.Text(), std::to_string(start + k)) << start << " + " << k;
+            n.Next();
+        }
+    }
+}
+
 TEST(Formats, FieldsAreEscapedForEachFormat)
 {
     const struct {

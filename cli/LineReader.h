@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cli {
 
@@ -82,6 +85,53 @@ private:
 // Number of lines in a text: its LF bytes, and one more when the text does
 // not end in LF (a last line without its ending).
 std::uint64_t CountLines(std::string_view text) noexcept;
+
+// Calls f(begin, end) for each line of a text from byte `from` (the start
+// of a line), `end` at its LF or at the end of the text, until f returns
+// false.  Returns the offset past the last line handed out.  Finds
+// the LF bytes 64 at a time, a line costing a bit of a mask rather than a
+// call.
+template <class F>
+std::size_t ScanLines(std::string_view text, std::size_t from, F&& f)
+{
+    const char* const base = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = from;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto mask16 = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
+    };
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t mask = mask16(i) | mask16(i + 16) << 16 | mask16(i + 32) << 32 | mask16(i + 48) << 48;
+        while (mask != 0) {
+            const std::size_t newline = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            const bool more = f(base + start, base + newline);
+            start = newline + 1;
+            if (!more) {
+                return start;
+            }
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (base[i] == '\n') {
+            const bool more = f(base + start, base + i);
+            start = i + 1;
+            if (!more) {
+                return start;
+            }
+        }
+    }
+    if (start < n) {
+        f(base + start, base + n);
+        start = n;
+    }
+    return start;
+}
 
 // Calls f(content) for each line of a batch, the CR of a CRLF ending removed.
 template <class F>

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -48,6 +49,10 @@ constexpr const char* kHelp =
 using Options = ValidaOptions;
 using Totals = ValidaTotals;
 
+// Rows written together, a little after their lines are read; a batch's
+// rows may pass options.rowsMax by this many rows.
+constexpr std::size_t kRowGroup = 16;
+
 // Passes a line number from one batch to the next: 0 until it is known.
 using Baton = std::atomic<std::uint64_t>;
 
@@ -59,13 +64,12 @@ struct Job {
     std::array<char, kLineHeadMax + 1> head{}; // or the head of a long line
     bool started = false;
     std::size_t judged = 0;      // bytes of text judged so far
-    std::uint64_t nextLine = 0;  // number of the next line to judge
+    LineNumber number{1};        // number of the next line to judge
     const Baton* before = nullptr; // the number of this batch's first line
     Baton* after = nullptr;        // the number of the next batch's first line
     std::unique_ptr<char[]> rows;
     std::size_t rowsSize = 0;
     Totals totals;
-    std::vector<std::uint8_t> verdicts;
 };
 
 // Judges the job's lines from where it stopped, until its rows reach
@@ -73,9 +77,13 @@ struct Job {
 bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
 {
     if (options.countOnly) {
-        job.verdicts.clear();
-        job.totals.valid = TCMC7::ValidaLinhas(job.text, job.verdicts);
-        job.totals.lines = job.verdicts.size();
+        Totals t;
+        ScanLines(job.text, 0, [&t](const char* begin, const char* end) {
+            t.valid += TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}).Valida ? 1U : 0U;
+            ++t.lines;
+            return true;
+        });
+        job.totals = t;
         job.judged = job.text.size();
         return true;
     }
@@ -89,29 +97,45 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         while ((first = job.before->load(std::memory_order_acquire)) == 0) {
             job.before->wait(0, std::memory_order_acquire);
         }
-        job.nextLine = first;
         job.after->store(first + job.totals.lines, std::memory_order_release);
         job.after->notify_all();
+        job.number = LineNumber(first);
     }
     char* out = job.rows.get();
     const char* const full = out + options.rowsMax;
-    const char* p = job.text.data() + job.judged;
-    const char* const end = job.text.data() + job.text.size();
-    while (p < end && out < full) {
-        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* lineEnd = newline != nullptr ? newline : end;
-        // A CR ending the line is no digit: the reading is the same with it.
-        const TCMC7::Leitura reading = TCMC7::LeBanda({p, static_cast<std::size_t>(lineEnd - p)});
-        job.totals.valid += reading.Valida ? 1U : 0U;
-        if (!(options.onlyInvalid && reading.Valida)) {
-            out = WriteRow(out, options.format, fileColumn, job.nextLine, reading);
+    std::uint64_t valid = 0;
+    const Format format = options.format;
+    const bool onlyInvalid = options.onlyInvalid;
+    // Lines are read kRowGroup at a time, then their rows written.
+    std::array<RowSource, kRowGroup> group;
+    std::size_t grouped = 0;
+    const auto writeGroup = [&] {
+        for (std::size_t i = 0; i < grouped; ++i) {
+            const bool ok = group[i].reading.Valida;
+            valid += ok ? 1U : 0U;
+            if (!(onlyInvalid && ok)) {
+                out = WriteRow(out, format, fileColumn, job.number, group[i]);
+            }
+            job.number.Next();
         }
-        ++job.nextLine;
-        p = newline != nullptr ? newline + 1 : end;
-    }
+        grouped = 0;
+    };
+    job.judged = ScanLines(job.text, job.judged, [&](const char* begin, const char* end) {
+        RowSource& source = group[grouped++];
+        // Built in place. A CR ending the line is no digit: the reading is
+        // the same with it.
+        ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
+        source.Take();
+        if (grouped < kRowGroup) {
+            return true;
+        }
+        writeGroup();
+        return out < full;
+    });
+    writeGroup();
+    job.totals.valid += valid;
     job.rowsSize = static_cast<std::size_t>(out - job.rows.get());
-    job.judged = static_cast<std::size_t>(p - job.text.data());
-    return p == end;
+    return job.judged == job.text.size();
 }
 
 // The name of the file mapped now, for the message if it shrinks under us.
@@ -280,7 +304,7 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
     std::vector<Job> jobs(inFlightMax);
     for (Job& job : jobs) {
         if (!options.countOnly) {
-            job.rows.reset(new char[options.rowsMax + fileColumn.size() + kRowMax]);
+            job.rows.reset(new char[options.rowsMax + kRowGroup * (fileColumn.size() + kRowMax)]);
         }
     }
     // Batch k's first line number is in batons[k % (inFlightMax + 1)]: one
