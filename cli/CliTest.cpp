@@ -179,6 +179,34 @@ TEST_F(Tool, ValidaReadsStandardInput)
     EXPECT_EQ(closed.err, "cmc7: entrada padrão: descritor fechado\n0 linhas: 0 válidas, 0 inválidas\n");
 }
 
+TEST_F(Tool, ValidaReadsStandardInputOnFromWhereItStands)
+{
+    // A file on standard input, its first line already read by another.
+    const std::string file = File("in.txt", "cabecalho\n" + kBand + "\n");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ::lseek(fd, 10, SEEK_SET);
+        ::dup2(fd, 0);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        Exec({"valida", "-"});
+    }
+    ::close(out[1]);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) {
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(got, kHeader + "1\tvalida\t\t" + kParts + "\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(Tool, ValidaTakesAnyBytes)
 {
     const std::string nul(std::string("<2372862\0" "4<0480001735>900009826421:\n\0\n", 38));

@@ -170,7 +170,9 @@ public:
             return; // reading will say why
         }
         live_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Mapped from its start only: standard input may have been read
+        // from already, and is then read on from where it stands.
+        if (S_ISREG(st.st_mode) && st.st_size > 0 && ::lseek(fd, 0, SEEK_CUR) == 0) {
             const auto size = static_cast<std::size_t>(st.st_size);
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (map != MAP_FAILED) {
