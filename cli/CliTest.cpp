@@ -87,6 +87,10 @@ protected:
         }
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (addressSpace_ != 0) {
+                const rlimit limit{addressSpace_, addressSpace_};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
             if (how == Stdin::Closed) {
                 ::close(0);
             } else {
@@ -120,6 +124,7 @@ protected:
     }
 
     fs::path dir_;
+    rlim_t addressSpace_ = 0; // the tool's address space limit, if any
 };
 
 const std::string kBand = "<23728624<0480001735>900009826421:";
@@ -624,6 +629,22 @@ TEST_F(Tool, SystemErrorsAreToldInPortuguese)
     const Result r = Run({"valida", longName});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "cmc7: " + longName + ": nome de arquivo longo demais\n0 linhas: 0 válidas, 0 inválidas\n");
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers reserve more than this
+    // Threads or memory refused: the work goes on with what is granted, or
+    // stops with a message; it never aborts.
+    const std::string bands = File("bands.txt", kBand + "\n");
+    for (const rlim_t mib : {8U, 12U, 16U, 20U, 24U, 32U}) {
+        addressSpace_ = mib << 20;
+        const Result starved = Run({"valida", bands});
+        if (starved.status == 0) {
+            EXPECT_EQ(starved.err, "1 linha: 1 válida, 0 inválidas\n") << mib;
+        } else {
+            EXPECT_EQ(starved.status, 2) << mib;
+            EXPECT_EQ(starved.err.rfind("cmc7: ", 0), 0U) << mib << starved.err;
+            EXPECT_EQ(starved.err.find("terminate"), std::string::npos) << mib << starved.err;
+        }
+    }
+#endif
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include "Commands.h"
 #include "Output.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -38,11 +41,10 @@ constexpr const char* kUsage =
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(const std::vector<std::string>& words)
 {
-    // A closed output pipe shows up as EPIPE on write, handled there.
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         std::fputs(kUsage, stderr);
         return cli::kExitError;
@@ -67,5 +69,25 @@ int main(int argc, char** argv)
         return cli::Digitos(rest);
     }
     cli::Complain("comando desconhecido: " + command + " (valida, gera ou digitos; veja cmc7 --help)");
+    return cli::kExitError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed output pipe shows up as EPIPE on write, handled there.
+    std::signal(SIGPIPE, SIG_IGN);
+    // What the system refuses (memory, threads) is told in the tool's own
+    // words rather than the library's English ones.
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        cli::Complain(cli::ErrnoText(ENOMEM));
+    } catch (const std::system_error& e) {
+        cli::Complain(cli::ErrnoText(e.code().value()));
+    } catch (const std::exception&) {
+        cli::Complain("erro interno");
+    }
     return cli::kExitError;
 }

@@ -1,11 +1,21 @@
 #include "OrderedWorkers.h"
 
+#include <new>
+#include <system_error>
+
 namespace cli {
 
 OrderedWorkers::OrderedWorkers(unsigned threads)
 {
-    for (unsigned i = 0; i < threads; ++i) {
-        threads_.emplace_back([this] { Work(); });
+    // As many as the system grants: with none, jobs run on the caller's
+    // thread.
+    try {
+        threads_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            threads_.emplace_back([this] { Work(); });
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
 }
 

@@ -14,7 +14,8 @@ namespace cli {
 
 class OrderedWorkers {
 public:
-    // threads == 0 runs every job on the caller's thread.
+    // threads == 0 runs every job on the caller's thread; so do fewer
+    // threads, or none, when the system refuses to start more.
     explicit OrderedWorkers(unsigned threads);
     ~OrderedWorkers();
     OrderedWorkers(const OrderedWorkers&) = delete;
