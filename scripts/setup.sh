@@ -21,6 +21,7 @@ packages=(
   # Python binding
 
   # WebAssembly package and the web page
+  emscripten node-acorn nodejs chromium
 )
 
 missing=()

@@ -27,3 +27,5 @@ scripts/fuzz.sh "${CMC7_FUZZ_SECONDS:-15}"
 # Python binding
 
 # WebAssembly package and the web page
+echo "== WebAssembly package and the page in headless Chromium"
+web/scripts/test.sh build-web
