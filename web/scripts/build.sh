@@ -48,10 +48,19 @@ for f in cmc7_entrada cmc7_saida cmc7_unidades_max cmc7_texto_max cmc7_valida cm
   exports+=",_$f"
 done
 
-em++ -std=c++20 -O2 -fno-exceptions \
-  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
-  -I"$top/component" -I"$top/app" \
-  "${sources[@]}" \
+# Compiled at -O3 with WebAssembly SIMD (Node 20 and every current browser
+# have it): the batch of lines runs markedly faster so.  Linked at -O2, which
+# keeps the exported names as they are written here.
+mkdir -p "$out/obj"
+objects=()
+for f in "${sources[@]}"; do
+  o="$out/obj/$(basename "${f%.cpp}").o"
+  em++ -std=c++20 -O3 -msimd128 -fno-exceptions \
+    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
+    -I"$top/component" -I"$top/app" -c "$f" -o "$o"
+  objects+=("$o")
+done
+em++ -O2 -msimd128 -fno-exceptions "${objects[@]}" \
   -o "$out/cmc7-engine.mjs" \
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=criaMotor \
   -sENVIRONMENT=web,worker -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 \
