@@ -1,6 +1,13 @@
 // Form1's handlers in the page, each doing what the desktop window's does,
 // with every rule asked of the band engine.
-import { completaZeros, dvAgencia, modulo11, gera, apara, leBanda } from '../index.js';
+let motor;
+try {
+  motor = await import('../index.js');
+} catch (erro) {
+  document.getElementById('semMotor').hidden = false;
+  throw erro;
+}
+const { completaZeros, dvAgencia, modulo11, gera, apara, leBanda } = motor;
 
 const form = document.getElementById('Form1');
 const $ = (id) => document.getElementById(id);

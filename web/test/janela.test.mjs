@@ -330,6 +330,19 @@ describe('layout', () => {
   }, 390, 844));
 });
 
+test('sem o motor, a página diz que não vai funcionar', async () => {
+  const p = await navegador.newPage();
+  try {
+    await p.setRequestInterception(true);
+    p.on('request', (r) => (r.url().endsWith('/dist/cmc7-wasm.mjs') ? r.abort() : r.continue()));
+    await p.goto(`${servidor.url}/page/index.html`);
+    const aviso = await p.waitForSelector('#semMotor:not([hidden])');
+    assert.match(await aviso.evaluate((el) => el.textContent), /não conseguiu carregar o motor/);
+  } finally {
+    await p.close();
+  }
+});
+
 test('a página como a janela, para o README', () => naJanela(async (p) => {
   const teclas = ['48', 'Enter', '237', 'Enter', '2862', 'Enter', '466', 'Enter', '98264', 'Enter',
     '173', 'Enter', 'Enter', 'Enter', 'Tab', '<23728624>0480001735>9*466*00982642:', 'Enter', 'Enter'];
