@@ -311,6 +311,11 @@ describe('layout', () => {
     });
   }));
 
+  test('a janela inteira cabe a partir de 520 pixels de largura', () => naJanela(async (p) => {
+    assert.equal(await p.evaluate(() => document.documentElement.scrollWidth), 520);
+    assert.equal(await p.$eval('#eBanda', (el) => getComputedStyle(el).position), 'absolute');
+  }, 520));
+
   test('num telefone tudo cabe na largura e continua funcionando', () => naJanela(async (p) => {
     const medidas = await p.evaluate(() => ({
       largura: document.documentElement.scrollWidth,
