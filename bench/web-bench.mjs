@@ -156,8 +156,9 @@ for (let rodada = 0; rodada < 5; ++rodada) {
   loteMotor = Math.min(loteMotor, melhor(1, () => validaLinhas(buffer)));
 }
 const ns = (t) => ((t / textos.length) * 1e9).toFixed(0);
+const meta = (razao, alvo) => `(meta: pelo menos ${alvo}x: ${razao >= alvo ? 'atingida' : 'NÃO atingida'})`;
 console.log(`por chamada   JS ${ns(chamadaJS)} ns/linha, motor valida() ${ns(chamadaMotor)} ns/linha:`
-  + ` motor ${(chamadaJS / chamadaMotor).toFixed(2)}x (meta: pelo menos 1x)`);
+  + ` motor ${(chamadaJS / chamadaMotor).toFixed(2)}x ${meta(chamadaJS / chamadaMotor, 1)}`);
 console.log(`lote          JS split+valida ${(loteJS * 1e3).toFixed(0)} ms, motor validaLinhas() ${(loteMotor * 1e3).toFixed(0)} ms:`
-  + ` motor ${(loteJS / loteMotor).toFixed(1)}x (meta: pelo menos 20x o JS por linha)`);
+  + ` motor ${(loteJS / loteMotor).toFixed(1)}x ${meta(loteJS / loteMotor, 20)}`);
 console.log(`lote contra chamadas JS uma a uma: ${(chamadaJS / loteMotor).toFixed(1)}x`);
