@@ -108,7 +108,9 @@ describe('linha superior', () => {
 
   const zeros = [
     ['', 3, '000'], ['7', 3, '007'], ['1A', 3, '01A'], ['1234', 3, '1234'], ['1', 20, '0000000000001'],
-    ['12', 0, '12'], ['12', -5, '12'], ['é', 2, '0é'],
+    ['12', 0, '12'], ['12', -5, '12'],
+    // Texts come back through Windows-1252: its own characters as they were, others as "?".
+    ['é', 2, '0é'], ['€', 2, '0€'], ['😀', 2, '0?'], ['a\uD800', 3, '0a?'],
   ];
   for (const [texto, largura, esperado] of zeros) {
     test(`completaZeros(${JSON.stringify(texto)}, ${largura}) → ${esperado}`, () => {
