@@ -142,9 +142,8 @@ do cheque e calcula os dígitos C1, C2, C3 e o da agência.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME cmc7-janela)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SOURCE cmc7)
-# The libraries come from dpkg-shlibdeps; Qt's platform plugins (the X11 and
-# Wayland back ends) are loaded at run time, so they are named here.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Its dependencies come from dpkg-shlibdeps alone: libqt6gui6 carries the
+# X11 (xcb) and offscreen platform plugins the window loads at run time.
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "CMC-7 band of Brazilian cheques - desktop window
 A Qt window for one cheque at a time: type the top line of a Brazilian bank
 cheque and generate its CMC-7 magnetic band, or paste a band delivered by a

@@ -17,6 +17,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
 
   # Debian packages
+  dpkg-dev file scdoc man-db lintian desktop-file-utils bash-completion
 
   # Python binding
 

@@ -23,6 +23,8 @@ scripts/fuzz.sh "${CMC7_FUZZ_SECONDS:-15}"
 # Window under a window manager
 
 # Debian packages
+echo "== Debian packages: build, lintian, install, use, remove"
+scripts/test-packages.sh
 
 # Python binding
 
