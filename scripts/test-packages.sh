@@ -86,6 +86,13 @@ for page in cmc7 cmc7-janela; do
   [ -z "$warnings" ] || fail "man --warnings $page: $warnings"
   lexgrog "$file" >/dev/null || fail "lexgrog $page: no NAME line"
 done
+# Every option the tool's own help names is in its man page.
+manual=$(MANWIDTH=1000 man cmc7 2>/dev/null)
+for command in valida gera digitos; do
+  for option in $(/usr/bin/cmc7 "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$manual" || fail "man cmc7 lacks $option of cmc7 $command"
+  done
+done
 
 echo "-- bash completion"
 # Each case: the words typed so far (the last one is being completed, ""
