@@ -95,8 +95,7 @@ for command in valida gera digitos; do
 done
 
 echo "-- bash completion"
-# Each case: the words typed so far (the last one is being completed, ""
-# when the cursor follows a space), then what Tab should offer.
+# Each case: what Tab should offer, then the line typed before it.
 completions=$(bash --norc --noprofile <<'EOF'
 . /usr/share/bash-completion/bash_completion
 _completion_loader cmc7 || true
@@ -165,7 +164,8 @@ message(STATUS "CMC7_DIR=${CMC7_DIR}")
 add_executable(usa ../usa.cpp)
 target_link_libraries(usa PRIVATE CMC7::cmc7)
 EOF
-if cmake -S "$work/cmake" -B "$work/cmake/build" -DWANT="${version%%.*}.0" >"$work/cmake.log" 2>&1 &&
+if cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_BUILD_TYPE=Release -DWANT="${version%%.*}.0" \
+  >"$work/cmake.log" 2>&1 &&
   cmake --build "$work/cmake/build" >>"$work/cmake.log" 2>&1; then
   grep -q "CMC7_DIR=/usr/lib/.*/cmake/CMC7" "$work/cmake.log" || fail "CMake found CMC7 elsewhere: $(grep CMC7_DIR "$work/cmake.log")"
   got=$("$work/cmake/build/usa")
