@@ -1,14 +1,19 @@
 // Drives the real window with key and mouse events, on the offscreen
-// platform: focus order, Enter, selection on entry, exit rules, the
-// generate and validate commands, the message box and the layout.
+// platform: focus order, Enter, selection on entry, exit rules, pasting,
+// the generate and validate commands, the message box, the edits' context
+// menu and the layout.
 #include "Form1.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -18,6 +23,9 @@ namespace {
 
 const QString kInvalidBand = QStringLiteral("Banda Magnética Inválida");
 const QString kValidBand = QStringLiteral("Banda Magnética do Cheque correta!");
+
+// Whether start-up found Qt's Brazilian Portuguese texts.
+bool toolkitTextsLoaded = false;
 
 // Closes the next modal message box as soon as it is up, remembering its
 // text and what the window showed meanwhile.
@@ -78,6 +86,37 @@ private:
             Press(Qt::Key_Tab);
         }
         QCOMPARE(Focused(), QString(name));
+    }
+    // Pastes through the clipboard with Ctrl+V, as the user does; inserts
+    // the text where the platform has no clipboard.
+    static void Paste(QLineEdit* edit, const QString& text)
+    {
+        QApplication::clipboard()->setText(text);
+        if (QApplication::clipboard()->text() == text) {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            edit->insert(text);
+        }
+    }
+    // The texts of the actions in an edit's right-click menu, without their
+    // shortcuts.
+    static QStringList ContextMenuOf(QLineEdit* edit)
+    {
+        const QPoint at(4, edit->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return {};
+        }
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                texts << action->text().section(u'\t', 0, 0);
+            }
+        }
+        menu->close();
+        return texts;
     }
     void SetTopLine(const QString& comp, const QString& banco, const QString& agencia,
                     const QString& conta, const QString& cheque, const QString& tipo, const QString& razao)
@@ -428,6 +467,72 @@ private slots:
         QCOMPARE(closer.shown, 1);
     }
 
+    void aPasteKeepsItsFirstLine_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor"); // -1: the whole text selected
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString band = "<23728624>0480001735>9*466*00982642:";
+        QTest::newRow("band, line feed, more") << "eBanda" << "" << 0 << band + "\nmais texto" << band;
+        QTest::newRow("carriage return and line feed") << "eBanda" << "" << 0 << band + "\r\n" << band;
+        QTest::newRow("several lines") << "eBanda" << "" << 0 << "a\nb\nc" << "a";
+        QTest::newRow("line separator") << "eBanda" << "" << 0 << QString("ab") + QChar(0x2028) + "cd" << "ab";
+        QTest::newRow("into the middle") << "eBanda" << "<2372>" << 5 << "86\n24" << "<237286>";
+        QTest::newRow("over a selection") << "eBanda" << "velho" << -1 << "novo\nlinha" << "novo";
+        QTest::newRow("break first") << "eBanda" << "abc" << 3 << "\nxyz" << "abc";
+        QTest::newRow("no break") << "eBanda" << "" << 0 << band << band;
+        QTest::newRow("top line") << "eRazao" << "" << 0 << "46\n6" << "46";
+        QTest::newRow("top line, then the max length") << "eAgencia" << "0000" << -1 << "123456\n7" << "1234";
+        QTest::newRow("top line, a short first line") << "eConta" << "0000000000" << -1 << "98264\r\n1" << "98264";
+        QTest::newRow("top line, after the caret") << "eRazao" << "4" << 1 << "66\n777" << "466";
+        QTest::newRow("top line, full field") << "eCheque" << "000000" << 6 << "1\n2" << "000000";
+    }
+    void aPasteKeepsItsFirstLine()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QLineEdit* edit = Edit(field.toLatin1().constData());
+        edit->setText(before);
+        edit->setFocus(Qt::MouseFocusReason);
+        if (cursor < 0) {
+            edit->selectAll();
+        } else {
+            edit->setCursorPosition(cursor);
+        }
+        Paste(edit, pasted);
+        QCOMPARE(edit->text(), after);
+    }
+
+    void contextMenusAreInPortuguese()
+    {
+        QVERIFY2(toolkitTextsLoaded, "Qt's qtbase_pt_BR.qm is missing (Debian: qt6-translations-l10n)");
+        const QStringList portuguese = {"&Desfazer", "&Refazer", "Recor&tar", "&Copiar", "C&olar",
+                                        "Excluir", "Selecionar tudo"};
+        for (const char* name : {"eComp", "eBanda", "cConta"}) {
+            Edit(name)->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(ContextMenuOf(Edit(name)), portuguese);
+        }
+    }
+
+    void missingToolkitTextsChangeNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(!LoadToolkitTranslations(folder.path().toStdString()));
+        QFile broken(folder.filePath("qtbase_pt_BR.qm"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a catalogue");
+        broken.close();
+        QVERIFY(!LoadToolkitTranslations(folder.path().toStdString()));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"),
+                 toolkitTextsLoaded ? QStringLiteral("C&olar") : QStringLiteral("&Paste"));
+    }
+
     void closingRunsTheExitRuleFirst()
     {
         FocusByTab("eCheque");
@@ -474,6 +579,7 @@ private slots:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    toolkitTextsLoaded = LoadToolkitTranslations(); // as start-up does
     Form1Test test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -8,7 +8,13 @@
 // - Enter on a focused button presses it and reaches no key handler;
 // - an edit focused other than by the mouse selects its whole text;
 // - the maximum length limits typing only, never text written by code;
-// - labels size themselves to their caption.
+// - an edit is one line: a paste or a drop keeps its text up to the first
+//   line break;
+// - labels size themselves to their caption;
+// - the layout's outer size counts the frame, which a window manager adds
+//   only after the window is shown;
+// - the toolkit's own texts (an edit's context menu, standard buttons) are
+//   in Brazilian Portuguese, as the rest of the window, whatever the locale.
 #include "Toolkit.h"
 
 #include "Windows1252.h"
@@ -17,15 +23,17 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QShowEvent>
+#include <QTranslator>
 #include <QValidator>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -87,25 +95,54 @@ QString HintHtml(const QString& hint)
     return "<p style='white-space:pre'>" + lines.join("<br>") + "</p>";
 }
 
-// Limits what the user types into an edit to maxLength characters, cutting
-// an insertion to what fits, as a native edit does; text that is already
-// longer (written by code) can still be shortened.
-class MaxLengthValidator : public QValidator {
+// Unicode's mandatory line breaks: line feed, vertical tab, form feed,
+// carriage return, next line, line and paragraph separators.
+bool IsLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n': case u'\v': case u'\f': case u'\r': case 0x0085: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the user puts into an edit, by typing, pasting or dropping, as a
+// native single-line edit takes it: an insertion keeps its text up to the
+// first line break, and is then cut to what fits in maxLength characters (0:
+// no limit).  Text that is already longer (written by code) can still be
+// shortened; text written by code passes whole.
+class EditInputValidator : public QValidator {
 public:
-    MaxLengthValidator(QLineEdit* edit, int maxLength)
-        : QValidator(edit), max_(maxLength), before_(edit->text().size())
+    EditInputValidator(QLineEdit* edit, int maxLength)
+        : QValidator(edit), max_(maxLength), before_(edit->text())
     {
         QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString& text) { before_ = text.size(); });
+                         [this](const QString& text) { before_ = text; });
     }
 
-    // Text written by code passes whole.
     void SetWritingByCode(bool on) { byCode_ = on; }
 
     State validate(QString& input, int& pos) const override
     {
-        const qsizetype before = before_;
-        if (byCode_ || input.size() <= max_ || input.size() <= before) {
+        if (byCode_) {
+            return Acceptable;
+        }
+        // The insertion ends at pos; the text before it is unchanged.
+        qsizetype start = 0;
+        const qsizetype unchanged = std::min<qsizetype>(pos, before_.size());
+        while (start < unchanged && input[start] == before_[start]) {
+            ++start;
+        }
+        for (qsizetype i = start; i < pos; ++i) {
+            if (IsLineBreak(input[i])) {
+                input.remove(i, pos - i);
+                pos = static_cast<int>(i);
+                break;
+            }
+        }
+        const qsizetype before = before_.size();
+        if (max_ <= 0 || input.size() <= max_ || input.size() <= before) {
             return Acceptable;
         }
         // Drop the inserted characters that do not fit (they end at pos).
@@ -118,7 +155,7 @@ public:
 
 private:
     int max_;
-    qsizetype before_;
+    QString before_;
     bool byCode_ = false;
 };
 
@@ -133,7 +170,7 @@ public:
     QPointer<QWidget> window;
     std::vector<std::unique_ptr<TControl>> controls;           // declaration order
     std::vector<std::pair<TControl*, const TControlDesc*>> tabCycle; // tab order
-    std::map<const QWidget*, MaxLengthValidator*> limits; // edits with a maximum length
+    std::map<const QWidget*, EditInputValidator*> inputRules; // every edit
     std::map<std::string, TNotifyEvent, std::less<>> notifyHandlers;
     std::map<std::string, TKeyPressEvent, std::less<>> keyPressHandlers;
     bool resending = false;
@@ -189,16 +226,29 @@ namespace {
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(std::function<void()> beforeClose) : beforeClose_(std::move(beforeClose)) {}
-    void SetOuterSize(int width, int height) { outer_ = {width, height}; }
+
+    // The outer size, frame included, and with it the client size for now.
+    void SetOuterSize(int width, int height)
+    {
+        outer_ = {width, height};
+        client_ = outer_;
+        resize(client_);
+    }
 
 protected:
-    void showEvent(QShowEvent* event) override
+    bool event(QEvent* event) override
     {
-        QWidget::showEvent(event);
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty() && outer_.isValid()) {
-            resize(outer_ - frame);
+        const bool handled = QWidget::event(event);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            FitFrame();
+            break;
+        default:
+            break;
         }
+        return handled;
     }
     void closeEvent(QCloseEvent* event) override
     {
@@ -207,8 +257,31 @@ protected:
     }
 
 private:
+    // A window manager frames the window some time after it is shown, and
+    // may change the frame later: each time the window is moved or resized
+    // the client area is fitted to the frame then known, until the size is
+    // changed by anything else (the user dragging an edge, maximising).
+    void FitFrame()
+    {
+        if (!fitting_ || !isVisible()) {
+            return;
+        }
+        if (size() != client_) {
+            fitting_ = false;
+            return;
+        }
+        const QSize frame = frameGeometry().size() - size();
+        const QSize wanted = outer_ - frame;
+        if (wanted != client_ && !wanted.isEmpty()) {
+            client_ = wanted;
+            resize(client_);
+        }
+    }
+
     std::function<void()> beforeClose_;
     QSize outer_;
+    QSize client_;
+    bool fitting_ = true;
 };
 
 } // namespace
@@ -222,7 +295,6 @@ TForm::Impl::Impl(TForm* formOwner, const TFormDesc& formLayout)
     form->setObjectName(FromUtf8(layout.name));
     form->setWindowTitle(FromUtf8(layout.caption));
     form->move(layout.left, layout.top);
-    form->resize(layout.width, layout.height);
     form->SetOuterSize(layout.width, layout.height);
     form->setFont(MakeFont(layout.font));
     QPalette palette = form->palette();
@@ -245,11 +317,9 @@ TForm::Impl::Impl(TForm* formOwner, const TFormDesc& formLayout)
         case TControlKind::Edit: {
             auto* edit = new QLineEdit(FromUtf8(desc.text), form);
             edit->setMaxLength(std::numeric_limits<int>::max());
-            if (desc.maxLength > 0) {
-                auto* limit = new MaxLengthValidator(edit, desc.maxLength);
-                edit->setValidator(limit);
-                limits[edit] = limit;
-            }
+            auto* rule = new EditInputValidator(edit, desc.maxLength);
+            edit->setValidator(rule);
+            inputRules[edit] = rule;
             edit->setCursorPosition(0);
             widget = edit;
             textRole = QPalette::Text;
@@ -430,15 +500,10 @@ std::string TForm::ReadText(const TEdit* edit) const
 void TForm::WriteText(TEdit* edit, std::string_view text)
 {
     auto* line = static_cast<QLineEdit*>(edit->Widget());
-    const auto found = impl_->limits.find(line);
-    MaxLengthValidator* limit = found != impl_->limits.end() ? found->second : nullptr;
-    if (limit != nullptr) {
-        limit->SetWritingByCode(true);
-    }
+    EditInputValidator* rule = impl_->inputRules.at(line);
+    rule->SetWritingByCode(true);
     line->setText(ToQString(text));
-    if (limit != nullptr) {
-        limit->SetWritingByCode(false);
-    }
+    rule->SetWritingByCode(false);
     line->setCursorPosition(0);
 }
 
@@ -507,9 +572,26 @@ void TForm::RestoreComponent(std::string_view component, const TPropertyRestorer
     }
 }
 
+bool LoadToolkitTranslations(const std::string& folder)
+{
+    const QString where = folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : FromUtf8(folder);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"), where) || !QCoreApplication::installTranslator(translator.get())) {
+        return false;
+    }
+    translator.release()->setParent(qApp); // the application keeps it
+    return true;
+}
+
 int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<TForm>()>& createMainForm)
 {
     QApplication app(argc, argv);
+    if (!LoadToolkitTranslations()) {
+        std::fprintf(stderr, "%s: traduções do Qt (qtbase_pt_BR.qm) não encontradas em %s; "
+                             "menus de contexto em inglês\n",
+                     qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    }
     const std::unique_ptr<TForm> mainForm = createMainForm();
     mainForm->Show();
     return QApplication::exec();

@@ -93,6 +93,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Start: initialises the application, creates the main window with the given
-// factory, shows it and runs the event loop; returns the program's status.
+// Puts the toolkit's own texts (an edit's context menu, standard buttons) in
+// Brazilian Portuguese, whatever the user's locale, from the toolkit's
+// translations in folder (empty: where the toolkit keeps them).  Needs the
+// application initialised; returns false, changing nothing, when they
+// cannot be loaded.
+bool LoadToolkitTranslations(const std::string& folder = {});
+
+// Start: initialises the application, loads the toolkit's Portuguese texts
+// (the window starts without them if they are missing), creates the main
+// window with the given factory, shows it and runs the event loop; returns
+// the program's status.
 int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<TForm>()>& createMainForm);

@@ -1,4 +1,5 @@
 // Nanoseconds per call of the engine's hot operations.
+#include "BandScan.h"
 #include "CMC7.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,27 @@ void BM_ValidaCMC7(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ValidaCMC7);
+
+// The formatted band, the 34 bytes a batch line usually holds.
+constexpr const char* kBand = "<23728624<0480001735>900009826421:";
+
+void BM_ValidaCMC7_FormattedBand(benchmark::State& state)
+{
+    const std::string band = kBand;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TCMC7::ValidaCMC7(band));
+    }
+}
+BENCHMARK(BM_ValidaCMC7_FormattedBand);
+
+void BM_LeBanda(benchmark::State& state)
+{
+    const std::string band = kBand;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TCMC7::LeBanda(band));
+    }
+}
+BENCHMARK(BM_LeBanda);
 
 void BM_ExtraiConta(benchmark::State& state)
 {
@@ -42,4 +64,22 @@ BENCHMARK(BM_Modulo10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Each way of reading this processor has, forced, on the same band.
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        if (way.available) {
+            benchmark::RegisterBenchmark((std::string("BM_LeBanda/") + way.name).c_str(),
+                                         [&way](benchmark::State& state) {
+                                             const std::string band = kBand;
+                                             for (auto _ : state) {
+                                                 benchmark::DoNotOptimize(way.read(band));
+                                             }
+                                         });
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

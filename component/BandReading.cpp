@@ -4,42 +4,18 @@
 //   1-3 bank, 4-7 branch, 8 check digit of 9-18,
 //   9-11 clearing code, 12-17 cheque number, 18 cheque type,
 //   19 check digit of 1-7, 20-29 account, 30 check digit of 20-29.
-// The parts' positions are in CMC7.h (Leitura); the check digits' are here.
+// The parts' positions are in CMC7.h (Leitura), the check digits' in
+// BandScan.h.
+#include "BandScan.h"
 #include "CMC7.h"
 #include "ShortText.h"
 
-#include <cstring>
-
 using cmc7_detail::DigitString;
-
-namespace {
-
-struct CheckDigit {
-    std::uint8_t at, first, last;
-};
-constexpr std::array<CheckDigit, 3> kCheckDigits = {{{8, 9, 18}, {19, 1, 7}, {30, 20, 29}}};
-
-} // namespace
 
 TCMC7::Leitura TCMC7::LeBanda(std::string_view band) noexcept
 {
-    Leitura r;
-    const DigitString d(band);
-    r.Digitos = d.view().size();
-    if (!d.isBand()) {
-        return r;
-    }
-    std::memcpy(r.Banda.data(), d.view().data(), BandDigits);
-    r.Valida = true;
-    for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
-        const CheckDigit& c = kCheckDigits[k];
-        Verificador& v = r.Verificadores[k];
-        v.Posicao = c.at;
-        v.Lido = r.Banda[c.at - 1u];
-        v.Calculado = cmc7_detail::Modulo10(d.positions(c.first, c.last));
-        r.Valida = r.Valida && v.Certo();
-    }
-    return r;
+    static const auto read = cmc7_detail::BestReadingWay().read;
+    return read(band);
 }
 
 std::string TCMC7::SoNumeros(std::string_view text)

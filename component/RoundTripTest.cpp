@@ -43,12 +43,23 @@ TEST(RoundTrip, GeneratedBandsValidateAndSplitBack)
         EXPECT_EQ(TCMC7::ExtraiCompe(band), compe);
         EXPECT_EQ(TCMC7::ExtraiCheque(band), cheque);
         EXPECT_EQ(TCMC7::ExtraiConta(band), merged);
+        const TCMC7::Leitura reading = TCMC7::LeBanda(band);
+        ASSERT_TRUE(reading.Valida);
+        EXPECT_EQ(reading.Banco(), banco);
+        EXPECT_EQ(reading.Agencia(), agencia);
+        EXPECT_EQ(reading.Compe(), compe);
+        EXPECT_EQ(reading.Cheque(), cheque);
+        EXPECT_EQ(reading.Conta(), merged);
 
-        // Any single changed digit, check digits included, is caught.
+        // Any single changed digit, check digits included, is caught, and
+        // the reading names the one check digit whose span holds it.
+        int position = 0; // band digit position, from 1
         for (std::size_t pos = 0; pos < band.size(); ++pos) {
             if (band[pos] < '0' || band[pos] > '9') {
                 continue;
             }
+            ++position;
+            const int named = position <= 7 || position == 19 ? 19 : position <= 18 ? 8 : 30;
             for (char d = '0'; d <= '9'; ++d) {
                 if (d == band[pos]) {
                     continue;
@@ -56,6 +67,15 @@ TEST(RoundTrip, GeneratedBandsValidateAndSplitBack)
                 std::string changed = band;
                 changed[pos] = d;
                 EXPECT_FALSE(TCMC7::ValidaCMC7(changed)) << changed;
+                const TCMC7::Leitura r = TCMC7::LeBanda(changed);
+                int wrong = 0;
+                for (const TCMC7::Verificador& v : r.Verificadores) {
+                    if (!v.Certo()) {
+                        ++wrong;
+                        EXPECT_EQ(v.Posicao, named) << changed;
+                    }
+                }
+                EXPECT_EQ(wrong, 1) << changed;
             }
         }
     }

@@ -1,6 +1,8 @@
 // Fuzzes the band engine: no input crashes it, reading a band depends on its
-// digits alone, and a band generated from digit fields of the right widths
-// validates and splits back into them.
+// digits alone, the one-pass reading agrees with the published operations
+// (and its two ways with each other), and a band generated from digit
+// fields of the right widths validates and splits back into them.
+#include "BandScan.h"
 #include "CMC7.h"
 
 #include <cstdint>
@@ -45,6 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(valid == TCMC7::ValidaCMC7(digits));
     const std::string conta = TCMC7::ExtraiConta(text);
     Check(digits.size() == 30 ? conta == digits.substr(19, 10) : conta == TCMC7::InvalidPart);
+    // The one-pass reading says what the published operations say.
+    const TCMC7::Leitura r = TCMC7::LeBanda(text);
+    Check(r.Digitos == digits.size() && r.Valida == valid);
+    Check(r.TemBanda() ? std::string(r.Conta()) == conta && r.Numeros() == digits : r.Conta().empty());
+    Check(r.TemBanda() ? std::string(r.Banco()) == TCMC7::ExtraiBanco(text) : TCMC7::ExtraiBanco(text) == TCMC7::InvalidPart);
+    if (r.TemBanda()) {
+        bool allRight = true;
+        for (const TCMC7::Verificador& v : r.Verificadores) {
+            Check(v.Lido == digits[v.Posicao - 1u]);
+            allRight = allRight && v.Certo();
+        }
+        Check(allRight == valid);
+        Check(r.Verificadores[1].Calculado == TCMC7::Modulo10(digits.substr(0, 7)));
+    }
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        Check(!way.available || way.read(text) == r);
+    }
+
     TCMC7 component;
     component.AtribuiCMC7(text);
     Check(component.Valido() == valid);

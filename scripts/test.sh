@@ -21,11 +21,15 @@ echo "== Fuzzing, briefly"
 scripts/fuzz.sh "${CMC7_FUZZ_SECONDS:-15}"
 
 # Window under a window manager
+echo "== The window on an X server, with and without a window manager"
+scripts/test-window-manager.sh build
 
 # Debian packages
 echo "== Debian packages: build, lintian, install, use, remove"
 scripts/test-packages.sh
 
 # Python binding
+echo "== Python module: pytest, and pip install from the tree"
+scripts/test-python.sh
 
 # WebAssembly package and the web page

@@ -1,0 +1,212 @@
+// The one-pass reading: what it says of a band text, that it agrees with
+// the published operations, and that its two ways give the same answers.
+#include "BandScan.h"
+#include "CMC7.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Leitura = TCMC7::Leitura;
+
+constexpr const char* kBand = "<23728624<0480001735>900009826421:";
+
+// A wrong check digit as "position: found, should be".
+struct Wrong {
+    int at;
+    char found, expected;
+};
+
+struct ReadingCase {
+    std::string text;
+    std::size_t digits;
+    bool valid;
+    std::vector<Wrong> wrong; // the check digits that are not right
+};
+
+TEST(LeBanda, SaysEverythingABandTextHolds)
+{
+    const std::string longest = std::string(255 - 34, ' ') + kBand;
+    const ReadingCase cases[] = {
+        {kBand, 30, true, {}},
+        {"237 2862 4 048 000173 5 9 0000982642 1", 30, true, {}},
+        {"Banda: <23728624<0480001735>900009826421:", 30, true, {}},
+        {"\xB9\xB2\xB3<23728624<0480001735>9000098\xB2" "26421:\xFF\x80", 30, true, {}},
+        {std::string("2372862404800017359\0" "00009826421", 31), 30, true, {}},
+        {"<23728624<0480001735>90000982642:", 29, false, {}},
+        {"<23728624<0480001735>9000098264210:", 31, false, {}},
+        {"", 0, false, {}},
+        {"7", 1, false, {}},
+        {longest, 30, true, {}},
+        {"  " + longest, 29, false, {}}, // the last digit is past byte 255
+        {std::string(300, '5'), 255, false, {}},
+        // Each check digit wrong alone, then all three.
+        {"<23728625<0480001735>900009826421:", 30, false, {{8, '5', '4'}}},
+        {"<23728624<0480001735>800009826421:", 30, false, {{19, '8', '9'}}},
+        {"<23728624<0480001735>900009826422:", 30, false, {{30, '2', '1'}}},
+        {"<23728625<0480001735>800009826422:", 30, false, {{8, '5', '4'}, {19, '8', '9'}, {30, '2', '1'}}},
+        // A changed bank digit is caught by the check digit of 1-7.
+        {"<33728624<0480001735>900009826421:", 30, false, {{19, '9', '7'}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Leitura r = TCMC7::LeBanda(c.text);
+        EXPECT_EQ(r.Digitos, c.digits);
+        EXPECT_EQ(r.Valida, c.valid);
+        EXPECT_EQ(r.TemBanda(), c.digits == 30);
+        if (!r.TemBanda()) {
+            EXPECT_EQ(r.Numeros(), "");
+            EXPECT_EQ(r.Conta(), "");
+            continue;
+        }
+        std::vector<Wrong> wrong;
+        for (const TCMC7::Verificador& v : r.Verificadores) {
+            EXPECT_EQ(v.Lido, r.Numeros()[v.Posicao - 1u]);
+            if (!v.Certo()) {
+                wrong.push_back({v.Posicao, v.Lido, v.Calculado});
+            }
+        }
+        ASSERT_EQ(wrong.size(), c.wrong.size());
+        for (std::size_t k = 0; k < wrong.size(); ++k) {
+            EXPECT_EQ(wrong[k].at, c.wrong[k].at);
+            EXPECT_EQ(wrong[k].found, c.wrong[k].found);
+            EXPECT_EQ(wrong[k].expected, c.wrong[k].expected);
+        }
+    }
+}
+
+TEST(LeBanda, PartsAndPositionsOfTheExampleBand)
+{
+    const Leitura r = TCMC7::LeBanda(kBand);
+    EXPECT_EQ(r.Numeros(), "237286240480001735900009826421");
+    EXPECT_EQ(r.Banco(), "237");
+    EXPECT_EQ(r.Agencia(), "2862");
+    EXPECT_EQ(r.Compe(), "048");
+    EXPECT_EQ(r.Cheque(), "000173");
+    EXPECT_EQ(r.Conta(), "0000982642");
+    EXPECT_EQ(r.Verificadores[0], (TCMC7::Verificador{8, '4', '4'}));
+    EXPECT_EQ(r.Verificadores[1], (TCMC7::Verificador{19, '9', '9'}));
+    EXPECT_EQ(r.Verificadores[2], (TCMC7::Verificador{30, '1', '1'}));
+    // A copy's parts are views into the copy.
+    Leitura copy = r;
+    copy.Banda[0] = '9';
+    EXPECT_EQ(copy.Banco(), "937");
+    EXPECT_EQ(r.Banco(), "237");
+}
+
+// Random texts built to hit the cases that matter: near 30 digits, digit
+// runs across 16-byte blocks, bytes >= 128, lengths around 255.
+std::string RandomText(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> length(0, 300), byte(0, 255), kind(0, 4), near(0, 2);
+    std::string text;
+    if (near(rng) == 0) {
+        // A generated band, perhaps with one digit changed, among noise.
+        std::string band = kBand;
+        std::uniform_int_distribution<std::size_t> pos(0, band.size() - 1);
+        band[pos(rng)] = static_cast<char>('0' + byte(rng) % 10);
+        const int before = length(rng) % 40;
+        for (int i = 0; i < before; ++i) {
+            text += static_cast<char>(byte(rng) % 2 ? ' ' : byte(rng));
+        }
+        text += band;
+        return text;
+    }
+    const int n = length(rng);
+    for (int i = 0; i < n; ++i) {
+        text += kind(rng) == 0 ? static_cast<char>(byte(rng)) : static_cast<char>('0' + byte(rng) % 10);
+    }
+    if (n > 40 && kind(rng) < 2) {
+        text.resize(static_cast<std::size_t>(n % 45)); // often 29 to 31 digits
+    }
+    return text;
+}
+
+TEST(LeBanda, AgreesWithThePublishedOperations)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = RandomText(rng);
+        SCOPED_TRACE(text);
+        const Leitura r = TCMC7::LeBanda(text);
+        ASSERT_EQ(r.Digitos, TCMC7::SoNumeros(text).size());
+        ASSERT_EQ(r.Valida, TCMC7::ValidaCMC7(text));
+        const std::string invalid(TCMC7::InvalidPart);
+        const auto part = [&](std::string_view p) { return r.TemBanda() ? std::string(p) : invalid; };
+        ASSERT_EQ(part(r.Banco()), TCMC7::ExtraiBanco(text));
+        ASSERT_EQ(part(r.Agencia()), TCMC7::ExtraiAgencia(text));
+        ASSERT_EQ(part(r.Compe()), TCMC7::ExtraiCompe(text));
+        ASSERT_EQ(part(r.Cheque()), TCMC7::ExtraiCheque(text));
+        ASSERT_EQ(part(r.Conta()), TCMC7::ExtraiConta(text));
+        if (r.TemBanda()) {
+            const std::string d(r.Numeros());
+            ASSERT_EQ(r.Verificadores[0].Calculado, TCMC7::Modulo10(d.substr(8, 10)));
+            ASSERT_EQ(r.Verificadores[1].Calculado, TCMC7::Modulo10(d.substr(0, 7)));
+            ASSERT_EQ(r.Verificadores[2].Calculado, TCMC7::Modulo10(d.substr(19, 10)));
+        }
+    }
+}
+
+TEST(LeBanda, EveryWayGivesThePortableReading)
+{
+    const auto ways = cmc7_detail::ReadingWays();
+    ASSERT_STREQ(ways[0].name, "portable");
+    for (const cmc7_detail::ReadingWay& way : ways.subspan(1)) {
+        if (!way.available) {
+            std::cout << "[ skipped  ] " << way.name << ": not on this processor\n";
+            continue;
+        }
+        SCOPED_TRACE(way.name);
+        std::mt19937 rng(11);
+        for (int round = 0; round < 50000; ++round) {
+            const std::string text = RandomText(rng);
+            ASSERT_EQ(way.read(text), ways[0].read(text)) << text;
+        }
+        // Every length from 0 to 300, with the digits placed so that they
+        // fall differently across blocks, words and the short-text cut.
+        for (std::size_t n = 0; n <= 300; ++n) {
+            for (std::size_t gap = 0; gap < 8; ++gap) {
+                std::string text(n, ' ');
+                for (std::size_t i = gap, d = 0; i < n; i += 1 + (d % 3 == 0 ? gap % 3 : 0), ++d) {
+                    text[i] = static_cast<char>('0' + d % 10);
+                }
+                ASSERT_EQ(way.read(text), ways[0].read(text)) << text;
+            }
+        }
+    }
+}
+
+TEST(ValidaLinhas, OneVerdictPerLineAsABatchReadsThem)
+{
+    const std::string band = kBand;
+    const std::string bad = "<23728625<0480001735>900009826421:";
+    const struct {
+        std::string text;
+        std::vector<std::uint8_t> verdicts;
+    } cases[] = {
+        {"", {}},
+        {"\n", {0}},
+        {band, {1}},
+        {band + "\n", {1}},
+        {band + "\r\n" + bad + "\r\n\r\n" + band, {1, 0, 0, 1}},
+        {"\n\n" + band + "\n", {0, 0, 1}},
+        {std::string(300, ' ') + band + "\n" + band, {0, 1}}, // only a line's first 255 bytes count
+        {std::string("x\0" "y\n", 4) + band, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> verdicts = {9}; // verdicts are appended
+        const std::size_t valid = TCMC7::ValidaLinhas(c.text, verdicts);
+        ASSERT_FALSE(verdicts.empty());
+        EXPECT_EQ(verdicts.front(), 9);
+        EXPECT_EQ(std::vector<std::uint8_t>(verdicts.begin() + 1, verdicts.end()), c.verdicts) << c.text;
+        EXPECT_EQ(valid, static_cast<std::size_t>(std::count(c.verdicts.begin(), c.verdicts.end(), 1))) << c.text;
+    }
+}
+
+} // namespace

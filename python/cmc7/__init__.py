@@ -1,0 +1,46 @@
+"""A banda CMC-7 dos cheques brasileiros.
+
+Gera a banda a partir dos campos da linha superior do cheque, diz se um texto
+de banda (como a leitora de cheques o entrega, com separadores e tudo) é uma
+banda válida, separa suas partes e calcula os dígitos da linha superior.  Todas
+as regras são as do motor TCMC7 em C++, compilado neste módulo.
+
+    >>> import cmc7
+    >>> cmc7.gera(banco="237", agencia="2862", compe="48", cheque="173", conta="982642")
+    '<23728624<0480001735>900009826421:'
+    >>> cmc7.valida("237 2862 4 048 000173 5 9 0000982642 1")
+    True
+    >>> cmc7.le("<23728624<0480001735>900009826421:").conta
+    '0000982642'
+
+Os textos passam como Windows-1252, como na janela: cada caractere vira um
+byte, e os que a página de código não tem viram "?".  bytes passam como estão.
+"""
+
+from ._cmc7 import (
+    Leitura,
+    LinhaSuperior,
+    TCMC7,
+    Verificador,
+    apara,
+    completa_zeros,
+    digitos,
+    gera,
+    le,
+    valida,
+    valida_lote,
+)
+
+__all__ = [
+    "Leitura",
+    "LinhaSuperior",
+    "TCMC7",
+    "Verificador",
+    "apara",
+    "completa_zeros",
+    "digitos",
+    "gera",
+    "le",
+    "valida",
+    "valida_lote",
+]
