@@ -141,8 +141,11 @@ do cheque e calcula os dígitos C1, C2, C3 e o da agência.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME cmc7-janela)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SOURCE cmc7)
-# Its dependencies come from dpkg-shlibdeps alone: libqt6gui6 carries the
-# X11 (xcb) and offscreen platform plugins the window loads at run time.
+# Its libraries come from dpkg-shlibdeps (libqt6gui6 also carries the X11
+# and offscreen platform plugins).  Qt's Portuguese texts (context menus,
+# standard buttons) are data read at run time: without them the window
+# still works, in English there, so they are recommended.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "CMC-7 band of Brazilian cheques - desktop window
 A Qt window for one cheque at a time: type the top line of a Brazilian bank
 cheque and generate its CMC-7 magnetic band, or paste a band delivered by a

@@ -142,6 +142,8 @@ fi
 status=0
 QT_QPA_PLATFORM=offscreen timeout 2 /usr/bin/cmc7-janela >"$work/janela.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || fail "cmc7-janela ended with status $status: $(cat "$work/janela.log")"
+# It finds Qt's Portuguese texts, from the package it recommends.
+! grep -q qtbase_pt_BR "$work/janela.log" || fail "cmc7-janela: $(cat "$work/janela.log")"
 
 echo "-- the library from an outside CMake project"
 mkdir -p "$work/cmake" "$work/make"
