@@ -4,10 +4,8 @@
 // when there are exactly 30, keeps them and weighs them for the three check
 // digits.  The SSSE3 way finds the digits sixteen bytes at a time, packs the
 // 30 digits with byte shuffles and sums each check digit's span with one
-// instruction per half vector.  The AVX-512 way reads a text of up to 64
-// bytes with one masked load, and finds which digit is which by depositing
-// the band's layout into the bit mask of the digits (BMI2); longer texts go
-// the SSSE3 way.
+// instruction per half vector.  (An AVX-512 way with one masked load and
+// bit deposits was tried: on a Rocket Lake Xeon it ran slower than this.)
 #include "BandScan.h"
 #include "ShortText.h"
 
@@ -58,34 +56,29 @@ TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
 
 #ifdef CMC7_X86
 
+#define CMC7_SSSE3 __attribute__((target("ssse3,popcnt")))
+
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
-// front of an 8-byte group.
+// front of an 8-byte group (0x80, "no byte", after them).
 struct PackTable {
-    std::array<std::array<std::uint8_t, 8>, 256> order{};
+    std::array<std::uint64_t, 256> order{};
     constexpr PackTable()
     {
         for (unsigned mask = 0; mask < 256; ++mask) {
+            std::uint64_t o = 0x8080808080808080ULL;
             unsigned k = 0;
             for (unsigned bit = 0; bit < 8; ++bit) {
                 if ((mask >> bit) & 1u) {
-                    order[mask][k++] = static_cast<std::uint8_t>(bit);
+                    o &= ~(0xFFULL << (8 * k));
+                    o |= static_cast<std::uint64_t>(bit) << (8 * k);
+                    ++k;
                 }
             }
-            for (; k < 8; ++k) {
-                order[mask][k] = 0x80; // gives a zero byte
-            }
+            order[mask] = o;
         }
     }
 };
 constexpr PackTable kPack{};
-
-// Which of 16 bytes are "0".."9".
-__attribute__((target("ssse3,popcnt"))) inline unsigned DigitMask(__m128i bytes) noexcept
-{
-    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-    return static_cast<unsigned>(_mm_movemask_epi8(isDigit));
-}
 
 // Shuffles that move sixteen bytes `at` places up: the window of 16 bytes
 // that starts 32 - at bytes in gives the lower half of a 32-byte line, the
@@ -101,150 +94,33 @@ struct SlideTable {
 };
 constexpr SlideTable kSlide{};
 
-// ORs the bytes of one 8-byte group that `mask` marks into the 32-byte
-// line lo:hi, starting at byte `at`; returns how many there were.  Kept in
-// registers: bytes written to memory in pieces and read back whole would
-// stall the processor's store forwarding.
-__attribute__((target("ssse3,popcnt"))) inline unsigned Place(__m128i group, unsigned mask, unsigned at,
-                                                                __m128i& lo, __m128i& hi) noexcept
+// ORs `packed` (at most 8 bytes, zeros after them) into the 32-byte line
+// lo:hi from byte `at` on.  The 30 digits are gathered in registers: bytes
+// written to memory in pieces and read back whole would stall the
+// processor's store forwarding.
+CMC7_SSSE3 inline void Place(__m128i packed, unsigned at, __m128i& lo, __m128i& hi) noexcept
 {
-    std::uint64_t order = 0;
-    std::memcpy(&order, kPack.order[mask].data(), 8);
-    const __m128i packed = _mm_shuffle_epi8(
-        group, _mm_set_epi64x(static_cast<long long>(0x8080808080808080ULL), static_cast<long long>(order)));
     const auto* slide = kSlide.index.data();
     lo = _mm_or_si128(lo, _mm_shuffle_epi8(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 32 - at))));
     hi = _mm_or_si128(hi, _mm_shuffle_epi8(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 48 - at))));
-    return static_cast<unsigned>(_mm_popcnt_u32(mask));
 }
 
-// Byte masks of the band positions, counted from 0 in two 16-byte halves:
-// each check digit's span, and the positions weighed 2 (every other one
-// from the last of each span).
-constexpr std::array<std::uint8_t, 32> Span(unsigned first, unsigned last)
+// The bytes of an 8-byte group that `mask` marks, packed to its front.
+CMC7_SSSE3 inline __m128i Pack(__m128i group, unsigned mask) noexcept
+{
+    return _mm_shuffle_epi8(group, _mm_set_epi64x(static_cast<long long>(0x8080808080808080ULL),
+                                                  static_cast<long long>(kPack.order[mask])));
+}
+
+// Band positions (from 1) as bits, and as a byte mask over the 32-byte line.
+constexpr std::array<std::uint8_t, 32> ByteMask(std::uint64_t positions)
 {
     std::array<std::uint8_t, 32> m{};
-    for (unsigned p = first; p <= last; ++p) {
-        m[p - 1] = 0xFF;
+    for (unsigned p = 0; p < 32; ++p) {
+        m[p] = (positions >> p) & 1u ? 0xFF : 0;
     }
     return m;
 }
-constexpr std::array<std::uint8_t, 32> WeighedTwo()
-{
-    std::array<std::uint8_t, 32> m{};
-    for (const CheckDigitSpan& s : kCheckDigits) {
-        for (unsigned p = s.last; p >= s.first && p <= s.last; p -= 2) {
-            m[p - 1] = 0xFF;
-        }
-    }
-    return m;
-}
-constexpr auto kSpan8 = Span(9, 18);
-constexpr auto kSpan19 = Span(1, 7);
-constexpr auto kSpan30 = Span(20, 29);
-constexpr auto kTwo = WeighedTwo();
-
-__attribute__((target("ssse3,popcnt"))) inline __m128i Load(const std::array<std::uint8_t, 32>& m, std::size_t half) noexcept
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data() + 16 * half));
-}
-
-// Sum of the 16 bytes, taken in two 8-byte halves.
-__attribute__((target("ssse3,popcnt"))) inline int Sum(__m128i bytes) noexcept
-{
-    const __m128i s = _mm_sad_epu8(bytes, _mm_setzero_si128());
-    return _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
-}
-
-inline char CheckOf(int sum) noexcept
-{
-    const int r = sum % 10;
-    return static_cast<char>('0' + (r == 0 ? 0 : 10 - r));
-}
-
-
-__attribute__((target("ssse3,popcnt"))) TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
-{
-    text = ShortText(text);
-    TCMC7::Leitura r;
-    const char* bytes = text.data();
-    const std::size_t n = text.size();
-
-    // Pass 1: where the digits are, sixteen bytes at a time.  A short text
-    // is copied out; the last part of a longer one is read as its last
-    // sixteen bytes, the ones already seen masked off.
-    constexpr std::size_t kBlocks = (TCMC7::ShortTextMax + 15) / 16;
-    // Left uninitialised: only the first `blocks` entries are read.
-    std::array<const char*, kBlocks> start;
-    std::array<unsigned, kBlocks> mask;
-    std::size_t blocks = 0;
-    std::size_t count = 0;
-    alignas(16) std::array<char, 16> small{};
-    if (n < 16) {
-        if (n > 0) {
-            std::memcpy(small.data(), bytes, n);
-        }
-        start[0] = small.data();
-        mask[0] = DigitMask(_mm_load_si128(reinterpret_cast<const __m128i*>(small.data()))) & ((1u << n) - 1u);
-        count = static_cast<std::size_t>(_mm_popcnt_u32(mask[0]));
-        blocks = 1;
-    } else {
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16, ++blocks) {
-            start[blocks] = bytes + i;
-            mask[blocks] = DigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
-            count += static_cast<std::size_t>(_mm_popcnt_u32(mask[blocks]));
-        }
-        if (i < n) {
-            const std::size_t seen = 16 - (n - i);
-            start[blocks] = bytes + n - 16;
-            mask[blocks] = DigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16)))
-                         & ~((1u << seen) - 1u);
-            count += static_cast<std::size_t>(_mm_popcnt_u32(mask[blocks]));
-            ++blocks;
-        }
-    }
-    r.Digitos = count;
-    if (count != TCMC7::BandDigits) {
-        return r;
-    }
-
-    // Pass 2: the 30 digits packed together into lo:hi.
-    __m128i lo = _mm_setzero_si128();
-    __m128i hi = _mm_setzero_si128();
-    unsigned at = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        if (mask[b] == 0) {
-            continue;
-        }
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start[b]));
-        at += Place(block, mask[b] & 0xFFu, at, lo, hi);
-        at += Place(_mm_srli_si128(block, 8), mask[b] >> 8, at, lo, hi);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data()), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data() + 14), _mm_alignr_epi8(hi, lo, 14));
-
-    // Each digit's share of the sums: its value at weight 1, or twice it
-    // folded (2v, less 9 from 5 up) at weight 2.
-    const auto share = [](__m128i digits, __m128i two) __attribute__((target("ssse3,popcnt"))) {
-        const __m128i v = _mm_sub_epi8(digits, _mm_set1_epi8('0'));
-        const __m128i doubled = _mm_sub_epi8(_mm_add_epi8(v, v),
-                                             _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(4)), _mm_set1_epi8(9)));
-        return _mm_or_si128(_mm_and_si128(two, doubled), _mm_andnot_si128(two, v));
-    };
-    lo = share(lo, Load(kTwo, 0));
-    hi = share(hi, Load(kTwo, 1));
-    const std::array<const std::array<std::uint8_t, 32>*, 3> spans = {&kSpan8, &kSpan19, &kSpan30};
-    std::array<char, 3> expected{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        expected[k] = CheckOf(Sum(_mm_and_si128(lo, Load(*spans[k], 0))) + Sum(_mm_and_si128(hi, Load(*spans[k], 1))));
-    }
-    Finish(r, expected);
-    return r;
-}
-
-// The band positions (from 1) as bits of a 30-bit pattern, for depositing
-// into the mask of a text's digits.
 constexpr std::uint64_t Positions(unsigned first, unsigned last, unsigned step = 1)
 {
     std::uint64_t bits = 0;
@@ -253,6 +129,19 @@ constexpr std::uint64_t Positions(unsigned first, unsigned last, unsigned step =
     }
     return bits;
 }
+// Each span's digits are weighed 2, 1, 2, ... from its last one.
+constexpr std::uint64_t kSpan8 = Positions(9, 18);
+constexpr std::uint64_t kSpan19 = Positions(1, 7);
+constexpr std::uint64_t kSpan30 = Positions(20, 29);
+constexpr std::uint64_t kWeighedTwo = Positions(1, 7, 2) | Positions(10, 18, 2) | Positions(21, 29, 2);
+constexpr auto kTwoBytes = ByteMask(kWeighedTwo);
+// The lower half of the line holds the span of position 19 in its first
+// eight bytes and most of that of position 8 in the next eight; the upper
+// half holds the rest of the span of 8 and the whole span of 30.
+constexpr auto kLowSpans = ByteMask(kSpan19 | kSpan8);
+constexpr auto kHighSpan8 = ByteMask(kSpan8);
+constexpr auto kHighSpan30 = ByteMask(kSpan30);
+
 // The check digit of each possible sum (a span sums to at most 10 x 9).
 struct CheckTable {
     std::array<char, 128> of{};
@@ -265,89 +154,115 @@ struct CheckTable {
 };
 constexpr CheckTable kCheckOf{};
 
-#define CMC7_AVX512 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
-
-// GCC 12's AVX-512 headers start some results from a deliberately
-// undefined vector, which its own warning then flags.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-CMC7_AVX512 TCMC7::Leitura ReadBandAvx512(std::string_view text) noexcept
+CMC7_SSSE3 inline __m128i Half(const std::array<std::uint8_t, 32>& m, std::size_t half) noexcept
 {
-    const std::size_t n = text.size();
-    if (n > 64) {
-        return ReadBandSsse3(text);
-    }
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data() + 16 * half));
+}
+
+// Stores the 30 digits of lo:hi and their check digits into the reading.
+CMC7_SSSE3 inline void FinishLine(TCMC7::Leitura& r, __m128i lo, __m128i hi) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data()), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data() + 14), _mm_alignr_epi8(hi, lo, 14));
+
+    // Each digit's share of the sums: its value at weight 1, or twice it
+    // folded (2v, less 9 from 5 up) at weight 2.
+    const auto share = [](__m128i digits, __m128i two) CMC7_SSSE3 {
+        const __m128i v = _mm_sub_epi8(digits, _mm_set1_epi8('0'));
+        const __m128i doubled = _mm_sub_epi8(_mm_add_epi8(v, v),
+                                             _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(4)), _mm_set1_epi8(9)));
+        return _mm_or_si128(_mm_and_si128(two, doubled), _mm_andnot_si128(two, v));
+    };
+    const __m128i low = share(lo, Half(kTwoBytes, 0));
+    const __m128i high = share(hi, Half(kTwoBytes, 1));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sumLow = _mm_sad_epu8(_mm_and_si128(low, Half(kLowSpans, 0)), zero);
+    const __m128i sum8 = _mm_sad_epu8(_mm_and_si128(high, Half(kHighSpan8, 1)), zero);
+    const __m128i sum30 = _mm_sad_epu8(_mm_and_si128(high, Half(kHighSpan30, 1)), zero);
+    const int s19 = _mm_cvtsi128_si32(sumLow);
+    const int s8 = _mm_extract_epi16(sumLow, 4) + _mm_cvtsi128_si32(sum8);
+    const int s30 = _mm_cvtsi128_si32(sum30) + _mm_extract_epi16(sum30, 4);
+    Finish(r, {kCheckOf.of[static_cast<std::size_t>(s8)], kCheckOf.of[static_cast<std::size_t>(s19)],
+               kCheckOf.of[static_cast<std::size_t>(s30)]});
+}
+
+// Which of 16 bytes are "0".."9".
+CMC7_SSSE3 inline unsigned DigitMask(__m128i bytes) noexcept
+{
+    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    return static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+}
+
+CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
+{
+    text = ShortText(text);
     TCMC7::Leitura r;
-    // Bytes past the text are neither read nor faulted on.
-    const __mmask64 live = _bzhi_u64(~0ULL, static_cast<unsigned>(n));
-    const __m512i bytes = _mm512_maskz_loadu_epi8(live, text.data());
-    const __m512i value = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-    const std::uint64_t digit = _mm512_mask_cmplt_epu8_mask(live, value, _mm512_set1_epi8(10));
-    r.Digitos = static_cast<std::size_t>(_mm_popcnt_u64(digit));
-    if (r.Digitos != TCMC7::BandDigits) {
+    const char* bytes = text.data();
+    const std::size_t n = text.size();
+
+    // Pass 1: where the digits are, sixteen bytes at a time, and how many
+    // come before each block.  A short text is copied out; the last part of
+    // a longer one is read as its last sixteen bytes, the ones already seen
+    // masked off.
+    constexpr std::size_t kBlocks = (TCMC7::ShortTextMax + 15) / 16;
+    // Left uninitialised: only the first `blocks` entries are read.
+    std::array<const char*, kBlocks> start;
+    std::array<unsigned, kBlocks> mask;
+    std::array<unsigned, kBlocks> before;
+    std::size_t blocks = 0;
+    unsigned count = 0;
+    alignas(16) std::array<char, 16> small{};
+    const auto scan = [&](const char* at, unsigned keep) CMC7_SSSE3 {
+        start[blocks] = at;
+        mask[blocks] = DigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) & keep;
+        before[blocks] = count;
+        count += static_cast<unsigned>(_mm_popcnt_u32(mask[blocks]));
+        ++blocks;
+    };
+    if (n < 16) {
+        if (n > 0) {
+            std::memcpy(small.data(), bytes, n);
+        }
+        scan(small.data(), (1u << n) - 1u);
+    } else {
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            scan(bytes + i, 0xFFFFu);
+        }
+        if (i < n) {
+            scan(bytes + n - 16, 0xFFFFu & ~((1u << (16 - (n - i))) - 1u));
+        }
+    }
+    r.Digitos = count;
+    if (count != TCMC7::BandDigits) {
         return r;
     }
 
-    // The 30 digits packed, eight bytes at a time, into whole words (read
-    // back whole, so that the processor forwards them from its stores).
-    alignas(64) std::array<char, 64> copy;
-    _mm512_store_si512(copy.data(), bytes);
-    std::array<std::uint64_t, 5> packed{};
-    unsigned at = 0;
-    for (unsigned w = 0; w * 8 < n; ++w) {
-        const auto mask = static_cast<unsigned>((digit >> (8 * w)) & 0xFFu);
-        std::uint64_t word = 0;
-        std::memcpy(&word, copy.data() + 8 * w, 8);
-        const std::uint64_t kept = _pext_u64(word, _pdep_u64(mask, 0x0101010101010101ULL) * 0xFF);
-        const unsigned shift = 8 * (at % 8);
-        packed[at / 8] |= kept << shift;
-        if (shift != 0) {
-            packed[at / 8 + 1] |= kept >> (64 - shift);
+    // Pass 2: the 30 digits gathered into lo:hi, each group of eight bytes
+    // at a place already known, so the groups do not wait on each other.
+    __m128i lo = _mm_setzero_si128();
+    __m128i hi = _mm_setzero_si128();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (mask[b] == 0) {
+            continue;
         }
-        at += static_cast<unsigned>(_mm_popcnt_u32(mask));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start[b]));
+        const unsigned low = mask[b] & 0xFFu;
+        Place(Pack(block, low), before[b], lo, hi);
+        Place(Pack(_mm_srli_si128(block, 8), mask[b] >> 8), before[b] + static_cast<unsigned>(_mm_popcnt_u32(low)),
+              lo, hi);
     }
-    std::memcpy(r.Banda.data(), packed.data(), TCMC7::BandDigits);
-
-    // Which byte of the text is which band position: the layout deposited
-    // into the digits' mask.  Weighed-2 digits count twice, folded.
-    const std::uint64_t two = _pdep_u64(Positions(1, 7, 2) | Positions(10, 18, 2) | Positions(21, 29, 2), digit);
-    const __m512i doubled = _mm512_add_epi8(value, value);
-    const __m512i share = _mm512_mask_blend_epi8(
-        two, value, _mm512_mask_sub_epi8(doubled, _mm512_cmpgt_epu8_mask(value, _mm512_set1_epi8(4)), doubled,
-                                         _mm512_set1_epi8(9)));
-    const auto spanSum = [&](unsigned first, unsigned last) CMC7_AVX512 {
-        return _mm512_sad_epu8(_mm512_maskz_mov_epi8(_pdep_u64(Positions(first, last), digit), share),
-                               _mm512_setzero_si512());
-    };
-    // The three sums (each below 2^16) in one reduction.
-    const __m512i sums = _mm512_add_epi64(_mm512_add_epi64(spanSum(9, 18), _mm512_slli_epi64(spanSum(1, 7), 16)),
-                                          _mm512_slli_epi64(spanSum(20, 29), 32));
-    const auto total = static_cast<std::uint64_t>(_mm512_reduce_add_epi64(sums));
-    Finish(r, {kCheckOf.of[total & 0x7F], kCheckOf.of[(total >> 16) & 0x7F], kCheckOf.of[(total >> 32) & 0x7F]});
+    FinishLine(r, lo, hi);
     return r;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-constexpr std::array<ReadingWay, 3> kWays = {{
-    {"portable", ReadBandPortable, true},
-    {"ssse3", ReadBandSsse3, false},
-    {"avx512", ReadBandAvx512, false},
-}};
-
-std::array<ReadingWay, 3> AvailableWays() noexcept
+std::array<ReadingWay, 2> AvailableWays() noexcept
 {
-    std::array<ReadingWay, 3> ways = kWays;
-    ways[1].available = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    ways[2].available = ways[1].available && __builtin_cpu_supports("avx512f")
-                     && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi")
-                     && __builtin_cpu_supports("bmi2");
-    return ways;
+    return {{
+        {"portable", ReadBandPortable, true},
+        {"ssse3", ReadBandSsse3, __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")},
+    }};
 }
 
 #else
