@@ -25,6 +25,8 @@ echo "== The window on an X server, with and without a window manager"
 scripts/test-window-manager.sh build
 
 # Debian packages
+echo "== Debian packages: build, lintian, install, use, remove"
+scripts/test-packages.sh
 
 # Python binding
 echo "== Python module: pytest, and pip install from the tree"
