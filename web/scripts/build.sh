@@ -55,7 +55,7 @@ mkdir -p "$out/obj"
 objects=()
 for f in "${sources[@]}"; do
   o="$out/obj/$(basename "${f%.cpp}").o"
-  em++ -std=c++20 -O3 -msimd128 -fno-exceptions \
+  em++ -std=c++20 -O3 -msimd128 -mssse3 -fno-exceptions \
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
     -I"$top/component" -I"$top/app" -c "$f" -o "$o"
   objects+=("$o")
