@@ -23,9 +23,11 @@ bool HasDisplay()
 int main(int argc, char** argv)
 {
     if (!HasDisplay()) {
-        std::fputs("cmc7-janela: nenhuma tela gráfica disponível (DISPLAY não definido); "
-                   "para rodar sem tela: xvfb-run build/app/cmc7-janela\n",
-                   stderr);
+        // Name the program as it was started: installed, or from a build tree.
+        std::fprintf(stderr,
+                     "cmc7-janela: nenhuma tela gráfica disponível (DISPLAY não definido); "
+                     "para rodar sem tela: xvfb-run %s\n",
+                     argc > 0 && argv[0] != nullptr ? argv[0] : "cmc7-janela");
         return 1;
     }
     return RunApplication(argc, argv, [] {

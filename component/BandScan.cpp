@@ -11,9 +11,17 @@
 
 #include <cstring>
 
+#include <bit>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define CMC7_X86 1
+#define CMC7_SSSE3_WAY 1
+#define CMC7_SSSE3 __attribute__((target("ssse3,popcnt")))
+#elif defined(__wasm_simd128__) && defined(__SSSE3__)
+// WebAssembly with SIMD: Emscripten carries the SSSE3 intrinsics over to it.
+#include <tmmintrin.h>
+#define CMC7_SSSE3_WAY 1
+#define CMC7_SSSE3
 #endif
 
 namespace cmc7_detail {
@@ -54,9 +62,7 @@ TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
     return r;
 }
 
-#ifdef CMC7_X86
-
-#define CMC7_SSSE3 __attribute__((target("ssse3,popcnt")))
+#ifdef CMC7_SSSE3_WAY
 
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
 // front of an 8-byte group (0x80, "no byte", after them).
@@ -217,7 +223,7 @@ CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
         start[blocks] = at;
         mask[blocks] = DigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) & keep;
         before[blocks] = count;
-        count += static_cast<unsigned>(_mm_popcnt_u32(mask[blocks]));
+        count += static_cast<unsigned>(std::popcount(mask[blocks]));
         ++blocks;
     };
     if (n < 16) {
@@ -250,7 +256,7 @@ CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start[b]));
         const unsigned low = mask[b] & 0xFFu;
         Place(Pack(block, low), before[b], lo, hi);
-        Place(Pack(_mm_srli_si128(block, 8), mask[b] >> 8), before[b] + static_cast<unsigned>(_mm_popcnt_u32(low)),
+        Place(Pack(_mm_srli_si128(block, 8), mask[b] >> 8), before[b] + static_cast<unsigned>(std::popcount(low)),
               lo, hi);
     }
     FinishLine(r, lo, hi);
@@ -261,7 +267,11 @@ std::array<ReadingWay, 2> AvailableWays() noexcept
 {
     return {{
         {"portable", ReadBandPortable, true},
+#if defined(__x86_64__) || defined(__i386__)
         {"ssse3", ReadBandSsse3, __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")},
+#else
+        {"ssse3", ReadBandSsse3, true}, // compiled in only where SIMD is
+#endif
     }};
 }
 

@@ -1,6 +1,7 @@
 // Reading a band text in one pass, in several ways with identical answers:
-// a portable one and ones with x86 vector instructions, the fastest that
-// the processor has chosen once at run time.
+// a portable one and one with SSSE3 vector instructions (x86, or
+// WebAssembly SIMD through Emscripten), the fastest that the processor has
+// chosen once at run time.
 #pragma once
 
 #include "CMC7.h"

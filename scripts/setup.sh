@@ -19,12 +19,14 @@ packages=(
   openbox x11-utils xdotool
 
   # Debian packages
+  dpkg-dev file scdoc man-db lintian desktop-file-utils bash-completion
 
   # Python binding
   python3 python3-dev pybind11-dev python3-pybind11 python3-setuptools python3-pip python3-venv
   python3-wheel python3-pytest python3-hypothesis
 
   # WebAssembly package and the web page
+  emscripten node-acorn nodejs chromium
 )
 
 missing=()

@@ -25,9 +25,13 @@ echo "== The window on an X server, with and without a window manager"
 scripts/test-window-manager.sh build
 
 # Debian packages
+echo "== Debian packages: build, lintian, install, use, remove"
+scripts/test-packages.sh
 
 # Python binding
 echo "== Python module: pytest, and pip install from the tree"
 scripts/test-python.sh
 
 # WebAssembly package and the web page
+echo "== WebAssembly package and the page in headless Chromium"
+web/scripts/test.sh build-web

@@ -1,0 +1,12 @@
+// Type-checked against the package's declarations.
+import { valida, leBanda, gera, validaLinhas, type Leitura, type VeredictoLinhas } from 'cmc7-banda';
+
+const ok: boolean = valida('<23728624<0480001735>900009826421:');
+const r: Leitura = leBanda('237286240480001735900009826421');
+const digito: string = r.verificadores[0]?.calculado ?? '';
+const banda: string = gera({ banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000098264', tipo: '5' });
+const lote: VeredictoLinhas = validaLinhas(new Uint8Array([10]));
+const n: number = lote.veredictos[0] ?? 0;
+// @ts-expect-error the fields are texts
+gera({ banco: 237, agencia: '2862', compe: '048', cheque: '000173', conta: '0000098264', tipo: '5' });
+export { ok, digito, banda, n };

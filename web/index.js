@@ -1,0 +1,241 @@
+// The CMC-7 band engine for JavaScript: the C++ engine TCMC7, compiled to
+// WebAssembly, behind functions in the component's vocabulary.
+//
+// Texts are taken as the desktop window takes its fields: each character
+// becomes one Windows-1252 byte ("?" where the code page has none) and only
+// the first 255 count.  Every rule (check digits, band layout, zero filling,
+// trimming) runs in the engine; this module only carries texts across.
+import criaMotor from './dist/cmc7-engine.mjs';
+import wasmBase64 from './dist/cmc7-wasm.mjs';
+
+function decodeBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+const motor = await criaMotor({ wasmBinary: decodeBase64(wasmBase64) });
+const w = motor.asm;
+const memory = w.memory;
+
+const UNIDADES_MAX = w.cmc7_unidades_max();
+/** Longest text the engine takes or gives, in bytes. */
+export const TEXTO_MAX = w.cmc7_texto_max();
+const entradas = Array.from({ length: 7 }, (_, k) => w.cmc7_entrada(k));
+const saida = w.cmc7_saida();
+
+let u8 = new Uint8Array(memory.buffer);
+let u16 = new Uint16Array(memory.buffer);
+// The memory grows when a batch needs room; views on it must follow.
+function views() {
+  if (u8.buffer !== memory.buffer) {
+    u8 = new Uint8Array(memory.buffer);
+    u16 = new Uint16Array(memory.buffer);
+  }
+}
+
+function exigeTexto(valor, nome) {
+  if (typeof valor !== 'string') {
+    throw new TypeError(`${nome} deve ser um texto (string), não ${valor === null ? 'null' : typeof valor}`);
+  }
+  return valor;
+}
+
+// Writes a string's code units into input area k; returns how many.
+function escreve(k, texto) {
+  const n = texto.length < UNIDADES_MAX ? texto.length : UNIDADES_MAX;
+  let p = entradas[k] >>> 1;
+  for (let i = 0; i < n; ++i) u16[p++] = texto.charCodeAt(i);
+  return n;
+}
+
+// Reads the output area: a cursor over its numbers and texts.
+function leitor() {
+  let p = saida >>> 1;
+  return {
+    numero: () => u16[p++],
+    caractere: () => String.fromCharCode(u16[p++]),
+    texto: () => {
+      const n = u16[p++];
+      const s = String.fromCharCode.apply(null, u16.subarray(p, p + n));
+      p += n;
+      return s;
+    },
+  };
+}
+
+/**
+ * True when the digits of the band text form a valid band: exactly 30
+ * digits among its first 255 characters, with their three check digits right.
+ */
+export function valida(texto) {
+  exigeTexto(texto, 'valida: o texto da banda');
+  views();
+  return w.cmc7_valida(escreve(0, texto)) !== 0;
+}
+
+/**
+ * Reads a band text once: how many digits, whether it is a valid band, the
+ * 30 digits and the five parts (empty unless the text holds exactly 30
+ * digits), and the three check digits with the digit read and the digit due.
+ */
+export function leBanda(texto) {
+  exigeTexto(texto, 'leBanda: o texto da banda');
+  views();
+  w.cmc7_le_banda(escreve(0, texto));
+  const r = leitor();
+  const digitos = r.numero();
+  const valida = r.numero() === 1;
+  const verificadores = [];
+  for (let k = r.numero(); k > 0; --k) {
+    const posicao = r.numero();
+    const lido = r.caractere();
+    const calculado = r.caractere();
+    verificadores.push({ posicao, lido, calculado, certo: lido === calculado });
+  }
+  const numeros = r.texto();
+  const banco = r.texto();
+  const agencia = r.texto();
+  const compe = r.texto();
+  const cheque = r.texto();
+  const conta = r.texto();
+  return { digitos, valida, numeros, banco, agencia, compe, cheque, conta, verificadores };
+}
+
+const CAMPOS_GERA = ['banco', 'agencia', 'compe', 'cheque', 'conta', 'tipo', 'prefixo'];
+
+/**
+ * The 34-character formatted band built from the top-line fields, or
+ * "Parametros incorretos." when they do not fill one.  The fields are taken
+ * as they are (see completaLinha and apara for the window's filling and
+ * trimming); `prefixo`, the account prefix, may be left out.
+ */
+export function gera(campos) {
+  if (campos === null || typeof campos !== 'object') {
+    throw new TypeError('gera: os campos devem vir num objeto {banco, agencia, compe, cheque, conta, tipo, prefixo}');
+  }
+  views();
+  const n = CAMPOS_GERA.map((nome, k) => {
+    const valor = nome === 'prefixo' && campos[nome] === undefined ? '' : campos[nome];
+    return escreve(k, exigeTexto(valor, `gera: o campo ${nome}`));
+  });
+  w.cmc7_gera(...n);
+  return leitor().texto();
+}
+
+/** The branch's check digit, as printed beside it on the top line. */
+export function dvAgencia(agencia, banco) {
+  exigeTexto(agencia, 'dvAgencia: a agência');
+  exigeTexto(banco, 'dvAgencia: o banco');
+  views();
+  return String.fromCharCode(w.cmc7_dv_agencia(escreve(0, agencia), escreve(1, banco)));
+}
+
+/** The modulus-11 check digit of the top line's C1, C2 and C3. */
+export function modulo11(texto) {
+  exigeTexto(texto, 'modulo11: o texto');
+  views();
+  return String.fromCharCode(w.cmc7_modulo11(escreve(0, texto)));
+}
+
+/** The text with zeros on its left up to `largura` characters (at most twelve zeros). */
+export function completaZeros(texto, largura) {
+  exigeTexto(texto, 'completaZeros: o texto');
+  if (!Number.isInteger(largura)) {
+    throw new TypeError('completaZeros: a largura deve ser um número inteiro');
+  }
+  const limite = 2 ** 31 - 1;
+  views();
+  w.cmc7_completa_zeros(escreve(0, texto), Math.max(-limite, Math.min(limite, largura)));
+  return leitor().texto();
+}
+
+/** The text without the control characters and spaces at either end, as the account prefix is taken. */
+export function apara(texto) {
+  exigeTexto(texto, 'apara: o texto');
+  views();
+  w.cmc7_apara(escreve(0, texto));
+  return leitor().texto();
+}
+
+/**
+ * The top line as the window leaves it: the fields zero-filled and the
+ * check digits printed beside them (the branch's, C1, C2 and C3).  Fields
+ * left out count as empty.
+ */
+export function completaLinha({ compe = '', banco = '', agencia = '', conta = '', cheque = '' } = {}) {
+  const campos = { compe, banco, agencia, conta, cheque };
+  views();
+  const n = Object.entries(campos).map(([nome, valor], k) =>
+    escreve(k, exigeTexto(valor, `completaLinha: o campo ${nome}`)));
+  w.cmc7_completa_linha(...n);
+  const r = leitor();
+  const linha = {};
+  for (const nome of Object.keys(campos)) linha[nome] = r.texto();
+  linha.dvAgencia = r.caractere();
+  linha.c1 = r.caractere();
+  linha.c2 = r.caractere();
+  linha.c3 = r.caractere();
+  return linha;
+}
+
+// Lines are handed to the engine a block at a time, each block ending at a
+// line's end, so the memory a batch needs stays small whatever its size.
+const BLOCO = 1 << 20;
+let bloco = 0;
+
+/**
+ * Judges every line of a buffer (a Uint8Array or a Node Buffer, read as
+ * bytes, as the command-line tool reads a file): lines end at LF, a last
+ * line without one counts, each is judged on its first 255 bytes.  Returns
+ * the counts and one verdict per line (1 valid, 0 not).
+ */
+export function validaLinhas(bytes) {
+  if (!(bytes instanceof Uint8Array)) {
+    throw new TypeError('validaLinhas: as linhas devem vir num Uint8Array ou Buffer');
+  }
+  if (bloco === 0) {
+    bloco = w.malloc(BLOCO);
+    if (bloco === 0) throw new RangeError('validaLinhas: sem memória para o bloco de linhas');
+  }
+  const partes = [];
+  let validas = 0;
+  let linhas = 0;
+  let inicio = 0;
+  while (inicio < bytes.length) {
+    let fim = Math.min(inicio + BLOCO, bytes.length);
+    let proximo = fim;
+    if (fim < bytes.length) {
+      const lf = bytes.lastIndexOf(10, fim - 1);
+      if (lf >= inicio) {
+        fim = proximo = lf + 1;
+      } else {
+        // One line longer than a block: its first block stands for it
+        // (far more than the bytes the engine reads), the rest is skipped.
+        const seguinte = bytes.indexOf(10, fim);
+        proximo = seguinte === -1 ? bytes.length : seguinte + 1;
+      }
+    }
+    views();
+    u8.set(bytes.subarray(inicio, fim), bloco);
+    validas += w.cmc7_valida_linhas(bloco, fim - inicio);
+    const total = w.cmc7_veredictos_total();
+    views();
+    partes.push(u8.slice(w.cmc7_veredictos(), w.cmc7_veredictos() + total));
+    linhas += total;
+    inicio = proximo;
+  }
+  let veredictos;
+  if (partes.length === 1) {
+    veredictos = partes[0];
+  } else {
+    veredictos = new Uint8Array(linhas);
+    let p = 0;
+    for (const parte of partes) {
+      veredictos.set(parte, p);
+      p += parte.length;
+    }
+  }
+  return { linhas, validas, invalidas: linhas - validas, veredictos };
+}

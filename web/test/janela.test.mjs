@@ -1,0 +1,362 @@
+// The page that is the window, in Debian's Chromium driven by
+// puppeteer-core: focus cycle, exit rules, commands, the modal box, the
+// phone layout, and no request once the page has loaded.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { abreServidor } from './servidor.mjs';
+
+const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const TELA = process.env.CMC7_WEB_SCREENSHOT
+  ?? new URL('../../build-web/web-screenshot.png', import.meta.url).pathname;
+
+let servidor;
+let navegador;
+let perfil;
+
+before(async () => {
+  servidor = await abreServidor();
+  perfil = mkdtempSync(join(tmpdir(), 'cmc7-chromium-'));
+  navegador = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir: perfil,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-default-apps', '--disable-extensions', '--font-render-hinting=none'],
+  });
+});
+
+after(async () => {
+  await navegador?.close();
+  await servidor?.fecha();
+  if (perfil) rmSync(perfil, { recursive: true, force: true });
+});
+
+// Opens the page and hands it to `corpo`; then checks that nothing was
+// asked of the network once the page had loaded.
+async function naJanela(corpo, largura = 560, altura = 470) {
+  const pagina = await navegador.newPage();
+  const erros = [];
+  const depois = [];
+  let carregada = false;
+  pagina.on('pageerror', (e) => erros.push(e.message));
+  pagina.on('request', (r) => { if (carregada) depois.push(r.url()); });
+  try {
+    await pagina.setViewport({ width: largura, height: altura });
+    await pagina.goto(`${servidor.url}/page/index.html`, { waitUntil: 'load' });
+    await pagina.waitForSelector('html[data-pronta]');
+    carregada = true;
+    await corpo(pagina);
+    assert.deepEqual(depois, [], 'a página pediu algo à rede depois de carregada');
+    assert.deepEqual(erros, []);
+  } finally {
+    await pagina.close();
+  }
+}
+
+const foco = (p) => p.evaluate(() => document.activeElement?.id ?? '');
+const valor = (p, id) => p.$eval(`#${id}`, (el) => (el instanceof HTMLInputElement ? el.value : el.textContent));
+const valores = (p, ids) => Promise.all(ids.map((id) => valor(p, id)));
+const selecionado = (p) => p.evaluate(() => {
+  const el = document.activeElement;
+  return el.value.substring(el.selectionStart, el.selectionEnd);
+});
+
+async function preenche(p, id, texto) {
+  await p.click(`#${id}`, { clickCount: 3 });
+  await p.keyboard.press('Backspace');
+  await p.keyboard.type(texto);
+}
+
+async function pressiona(p, tecla, vezes = 1) {
+  for (let i = 0; i < vezes; ++i) await p.keyboard.press(tecla);
+}
+
+const CICLO = ['eComp', 'eBanco', 'eAgencia', 'eRazao', 'eConta', 'eCheque', 'eTipif', 'btGerar',
+  'eBanda', 'btValida', 'btSair', 'cComp', 'cBanco', 'cAgencia', 'cConta', 'cCheque'];
+
+describe('foco', () => {
+  test('começa em eComp com o texto selecionado', () => naJanela(async (p) => {
+    assert.equal(await foco(p), 'eComp');
+    assert.equal(await selecionado(p), '000');
+  }));
+
+  test('Tab percorre a ordem da janela, pulando os campos de exibição, e volta ao início', () => naJanela(async (p) => {
+    const visitados = [];
+    for (let i = 0; i < CICLO.length; ++i) {
+      await p.keyboard.press('Tab');
+      visitados.push(await foco(p));
+    }
+    assert.deepEqual(visitados, [...CICLO.slice(1), 'eComp']);
+  }));
+
+  test('Shift+Tab percorre a mesma ordem ao contrário', () => naJanela(async (p) => {
+    await p.keyboard.down('Shift');
+    const visitados = [];
+    for (let i = 0; i < 3; ++i) {
+      await p.keyboard.press('Tab');
+      visitados.push(await foco(p));
+    }
+    await p.keyboard.up('Shift');
+    assert.deepEqual(visitados, ['cCheque', 'cConta', 'cAgencia']);
+  }));
+
+  test('Enter avança como Tab nos campos, sem inserir nada, e seleciona o texto do próximo', () => naJanela(async (p) => {
+    const visitados = [];
+    for (let i = 0; i < 7; ++i) {
+      await p.keyboard.press('Enter');
+      visitados.push(await foco(p));
+    }
+    assert.deepEqual(visitados, CICLO.slice(1, 8)); // ends on btGerar
+    assert.equal(await valor(p, 'eTipif'), '5');
+    await p.focus('#cConta');
+    await pressiona(p, 'Enter', 2);
+    assert.equal(await foco(p), 'eComp');
+    assert.equal(await selecionado(p), '000');
+  }));
+
+  test('Enter num botão aperta o botão e o foco fica nele', () => naJanela(async (p) => {
+    await p.focus('#btGerar');
+    await p.keyboard.press('Enter');
+    assert.equal(await foco(p), 'btGerar');
+    assert.equal(await valor(p, 'Gerada1'), '<00000009<0000000005>000000000000:');
+    await p.focus('#eBanda');
+    await p.keyboard.type('<23728624<0480001735>900009826421:');
+    await pressiona(p, 'Enter', 2); // to btValida, then presses it
+    assert.equal(await foco(p), 'btValida');
+    assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética do Cheque correta!');
+  }));
+
+  test('um clique num rótulo ou num campo de exibição não tira o foco do campo', () => naJanela(async (p) => {
+    await p.keyboard.type('7');
+    await p.click('#Label1');
+    await p.click('#eC1');
+    assert.equal(await foco(p), 'eComp');
+    assert.equal(await valor(p, 'eComp'), '7');
+  }));
+});
+
+describe('linha superior', () => {
+  test('18, 341 e 123 saem como 018, 341 e 0123, com 6 no dígito da agência e 6 em C1', () => naJanela(async (p) => {
+    for (const texto of ['18', '341', '123']) {
+      await p.keyboard.type(texto);
+      await p.keyboard.press('Enter');
+    }
+    assert.deepEqual(await valores(p, ['eComp', 'eBanco', 'eAgencia', 'eDVAgencia', 'eC1']),
+      ['018', '341', '0123', '6', '6']);
+    assert.equal(await foco(p), 'eRazao');
+  }));
+
+  const casos = [
+    // campo, texto digitado, como fica, campo do dígito, dígito
+    ['eComp', '', '000', null, null],
+    ['eBanco', '7', '007', null, null],
+    ['eComp', '1A', '01A', null, null],
+    ['eConta', '12345', '0000012345', 'eC2', '5'],
+    ['eCheque', '42', '000042', 'eC3', '6'],
+    ['eAgencia', '6', '0006', 'eDVAgencia', '0'],
+  ];
+  for (const [campo, texto, fica, exibe, digito] of casos) {
+    test(`${campo}: "${texto}" fica "${fica}" ao sair`, () => naJanela(async (p) => {
+      await preenche(p, campo, texto);
+      await p.keyboard.press('Tab');
+      assert.equal(await valor(p, campo), fica);
+      if (exibe) assert.equal(await valor(p, exibe), digito);
+    }));
+  }
+
+  test('sair de eRazao completa o cheque e recalcula C3, sem mudar eRazao', () => naJanela(async (p) => {
+    await preenche(p, 'eCheque', '42');
+    await p.click('#eRazao');
+    await p.keyboard.type(' 46');
+    await p.click('#eConta');
+    assert.deepEqual(await valores(p, ['eCheque', 'eC3', 'eRazao']), ['000042', '6', ' 46']);
+  }));
+
+  test('mudar o banco depois da agência não muda o dígito nem C1', () => naJanela(async (p) => {
+    await preenche(p, 'eAgencia', '6');
+    await preenche(p, 'eBanco', '1');
+    await p.keyboard.press('Tab');
+    assert.deepEqual(await valores(p, ['eBanco', 'eDVAgencia', 'eC1']), ['001', '0', '0']);
+    await p.click('#eAgencia');
+    await p.keyboard.press('Tab');
+    assert.deepEqual(await valores(p, ['eDVAgencia', 'eC1']), ['X', '4']);
+  }));
+
+  test('os tamanhos máximos são os da janela', () => naJanela(async (p) => {
+    const limites = await p.$$eval('input', (els) => Object.fromEntries(els.map((el) => [el.id, el.maxLength])));
+    assert.deepEqual(limites, {
+      eComp: 3, eBanco: 3, eAgencia: 4, eDVAgencia: 1, eC1: 1, eRazao: 4, eConta: 10, eC2: 1,
+      eCheque: 6, eC3: 1, eTipif: 1, eBanda: -1, cComp: -1, cBanco: -1, cAgencia: -1, cConta: -1, cCheque: -1,
+    });
+    await p.keyboard.type('12345');
+    assert.equal(await valor(p, 'eComp'), '123');
+  }));
+
+  test('as dicas aparecem como no layout', () => naJanela(async (p) => {
+    const dicas = await p.$$eval('[title]', (els) => Object.fromEntries(els.map((el) => [el.id, el.title])));
+    assert.deepEqual(dicas, {
+      eDVAgencia: 'Dígito da Agência',
+      eRazao: 'Campo com tamanho variável de acordo com cada banco.\n'
+        + 'Este campo esta no CMC7 antes do número da conta.\n'
+        + '<23728624>0480001735>9*466*00982642:\n'
+        + 'No caso do Banco acima é 466',
+      eConta: 'Digitar o número da conta com o Dígito.\n'
+        + 'Não há um critério único para cálculo do DV da Conta.\n'
+        + 'Quando o DV for "X" colocar "0" (zero)',
+      eTipif: '5-Comum\n6-Bancário\n7-Salário\n8-Administrativo\n9-Transferência',
+    });
+  }));
+});
+
+describe('gerar a banda', () => {
+  const campos = [['eBanco', '237'], ['eAgencia', '2862'], ['eComp', '48'], ['eCheque', '173'], ['eConta', '98264']];
+  const casos = [
+    ['sem prefixo', '', '<23728624<0480001735>900000982645:'],
+    ['com o prefixo 466', '466', '<23728624<0480001735>946600982642:'],
+    ['com o prefixo 466 e um branco depois', '466 ', '<23728624<0480001735>946600982642:'],
+    ['com um prefixo só de brancos', '  ', '<23728624<0480001735>900000982645:'],
+  ];
+  for (const [nome, prefixo, banda] of casos) {
+    test(nome, () => naJanela(async (p) => {
+      for (const [id, texto] of campos) await preenche(p, id, texto);
+      await preenche(p, 'eRazao', prefixo);
+      await p.click('#btGerar'); // leaving eRazao by the click fills eCheque first
+      assert.equal(await valor(p, 'Gerada1'), banda);
+      assert.equal(await valor(p, 'eBanda'), '', 'gerar não mexe no campo da banda');
+    }));
+  }
+
+  test('o clique no botão completa o campo que perdeu o foco antes de gerar', () => naJanela(async (p) => {
+    for (const [id, texto] of campos) await preenche(p, id, texto);
+    await preenche(p, 'eRazao', '466');
+    await preenche(p, 'eCheque', '173');
+    await p.click('#btGerar');
+    assert.equal(await valor(p, 'eCheque'), '000173');
+    assert.equal(await valor(p, 'Gerada1'), '<23728624<0480001735>946600982642:');
+  }));
+
+  test('com eTipif vazio, "Parametros incorretos."', () => naJanela(async (p) => {
+    await preenche(p, 'eTipif', '');
+    await p.click('#btGerar');
+    assert.equal(await valor(p, 'Gerada1'), 'Parametros incorretos.');
+  }));
+});
+
+describe('validar a banda', () => {
+  const partes = ['cComp', 'cBanco', 'cAgencia', 'cConta', 'cCheque'];
+
+  for (const banda of ['<23728624>0480001735>9*466*00982642:', '<23728624<0480001735>946600982642:',
+    '237286240480001735946600982642']) {
+    test(`banda válida: ${banda}`, () => naJanela(async (p) => {
+      await preenche(p, 'eBanda', banda);
+      await p.click('#btValida');
+      assert.deepEqual(await valores(p, partes), ['048', '237', '2862', '4660098264', '000173']);
+      assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética do Cheque correta!');
+      assert.equal(await p.$eval('#caixa', (d) => d.open), false);
+    }));
+  }
+
+  for (const banda of ['<23728624>0480001735>9*466*00982643:', '']) {
+    test(`banda inválida: "${banda}" esvazia as partes e mostra a caixa`, () => naJanela(async (p) => {
+      await preenche(p, 'eBanda', '<23728624>0480001735>9*466*00982642:');
+      await p.click('#btValida');
+      await preenche(p, 'eBanda', banda);
+      await p.click('#btValida');
+      assert.deepEqual(await valores(p, partes), ['', '', '', '', '']);
+      assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética Inválida');
+      assert.equal(await p.$eval('#caixa', (d) => d.open), true);
+      assert.equal(await valor(p, 'caixaTexto'), 'BANDA INVÁLIDA !');
+      // Modal: a click on the window does nothing until the box is closed.
+      await p.click('#btGerar').catch(() => {});
+      assert.equal(await valor(p, 'Gerada1'), '0');
+      await p.keyboard.press('Enter');
+      assert.equal(await p.$eval('#caixa', (d) => d.open), false);
+      assert.equal(await foco(p), 'btValida');
+    }));
+  }
+});
+
+describe('fechar', () => {
+  test('"Fechar" fecha a janela; abrir de novo a traz como nova', () => naJanela(async (p) => {
+    await p.keyboard.type('1');
+    await p.click('#btSair');
+    assert.equal(await p.$eval('#Form1', (f) => f.hidden), true);
+    assert.equal(await valor(p, 'eComp'), '001', 'a regra de saída correu antes');
+    await p.click('#btAbrir');
+    assert.deepEqual(await valores(p, ['eComp', 'Gerada1', 'eDVAgencia']), ['000', '0', '0']);
+    assert.equal(await foco(p), 'eComp');
+  }));
+});
+
+describe('layout', () => {
+  test('na tela larga cada controle fica onde a janela o põe', () => naJanela(async (p) => {
+    const caixas = await p.evaluate(() => {
+      const base = document.getElementById('Form1').getBoundingClientRect();
+      const caixa = (id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return [r.left - base.left, r.top - base.top, r.width, r.height];
+      };
+      return Object.fromEntries(['eComp', 'eDVAgencia', 'eTipif', 'btGerar', 'eBanda', 'cCheque', 'btValida', 'btSair']
+        .map((id) => [id, caixa(id)]));
+    });
+    assert.deepEqual(caixas, {
+      eComp: [8, 56, 33, 21], eDVAgencia: [134, 56, 14, 21], eTipif: [440, 56, 17, 21],
+      btGerar: [8, 96, 105, 25], eBanda: [8, 192, 321, 24], cCheque: [264, 224, 65, 21],
+      btValida: [8, 264, 121, 25], btSair: [192, 312, 97, 25],
+    });
+  }));
+
+  test('a janela inteira cabe a partir de 520 pixels de largura', () => naJanela(async (p) => {
+    assert.equal(await p.evaluate(() => document.documentElement.scrollWidth), 520);
+    assert.equal(await p.$eval('#eBanda', (el) => getComputedStyle(el).position), 'absolute');
+  }, 520));
+
+  test('num telefone tudo cabe na largura e continua funcionando', () => naJanela(async (p) => {
+    const medidas = await p.evaluate(() => ({
+      largura: document.documentElement.scrollWidth,
+      fora: [...document.querySelectorAll('#Form1 input, #Form1 button')]
+        .filter((el) => { const r = el.getBoundingClientRect(); return r.left < 0 || r.right > innerWidth || r.width === 0; })
+        .map((el) => el.id),
+      alvos: Math.min(...[...document.querySelectorAll('#Form1 input:not(:disabled), #Form1 button')]
+        .map((el) => el.getBoundingClientRect().height)),
+    }));
+    assert.ok(medidas.largura <= 390, `largura ${medidas.largura}`);
+    assert.deepEqual(medidas.fora, []);
+    assert.ok(medidas.alvos >= 36, `altura mínima ${medidas.alvos}`);
+    await p.keyboard.type('18');
+    await p.keyboard.press('Enter');
+    assert.equal(await valor(p, 'eComp'), '018');
+    assert.equal(await foco(p), 'eBanco');
+  }, 390, 844));
+});
+
+test('sem o motor, a página diz que não vai funcionar', async () => {
+  const p = await navegador.newPage();
+  try {
+    await p.setRequestInterception(true);
+    p.on('request', (r) => (r.url().endsWith('/dist/cmc7-wasm.mjs') ? r.abort() : r.continue()));
+    await p.goto(`${servidor.url}/page/index.html`);
+    const aviso = await p.waitForSelector('#semMotor:not([hidden])');
+    assert.match(await aviso.evaluate((el) => el.textContent), /não conseguiu carregar o motor/);
+  } finally {
+    await p.close();
+  }
+});
+
+test('a página como a janela, para o README', () => naJanela(async (p) => {
+  const teclas = ['48', 'Enter', '237', 'Enter', '2862', 'Enter', '466', 'Enter', '98264', 'Enter',
+    '173', 'Enter', 'Enter', 'Enter', 'Tab', '<23728624>0480001735>9*466*00982642:', 'Enter', 'Enter'];
+  for (const t of teclas) {
+    if (t === 'Enter' || t === 'Tab') await p.keyboard.press(t);
+    else await p.keyboard.type(t);
+  }
+  assert.equal(await valor(p, 'Gerada1'), '<23728624<0480001735>946600982642:');
+  assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética do Cheque correta!');
+  mkdirSync(dirname(TELA), { recursive: true });
+  await (await p.$('.moldura')).screenshot({ path: TELA });
+}));

@@ -1,0 +1,172 @@
+// The package against the engine's cases: reading, generating, the top
+// line, Windows-1252 crossing, the batch path and the argument checks.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  valida, leBanda, gera, dvAgencia, modulo11, completaZeros, apara, completaLinha, validaLinhas, TEXTO_MAX,
+} from '../index.js';
+
+const BANDA = '<23728624<0480001735>900009826421:';
+const PARTES = { banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000982642' };
+const SEM_PARTES = { banco: '', agencia: '', compe: '', cheque: '', conta: '' };
+
+describe('leBanda e valida', () => {
+  const casos = [
+    // texto, válida, dígitos, partes
+    [BANDA, true, 30, PARTES],
+    ['237 2862 4 048 000173 5 9 0000982642 1', true, 30, PARTES],
+    ['237286240480001735900009826421', true, 30, PARTES],
+    [`Banda: ${BANDA}`, true, 30, PARTES],
+    ['<23728624<0480001735>9000098²26421:', true, 30, PARTES], // superscript two is no digit
+    ['¹²³<23728624<0480001735>900009826421:¹', true, 30, PARTES],
+    ['<23728624>0480001735>9*466*00982642:', true, 30, { ...PARTES, conta: '4660098264' }],
+    ['<23728624<0480001735>900009826422:', false, 30, PARTES], // position 30
+    ['<23728624<0480001735>800009826421:', false, 30, PARTES], // position 19
+    ['<23728625<0480001735>900009826421:', false, 30, PARTES], // position 8
+    [`CMC7 ${BANDA}`, false, 31, SEM_PARTES],
+    ['<23728624<0480001735>90000982642:', false, 29, SEM_PARTES],
+    ['', false, 0, SEM_PARTES],
+    ['BANDA', false, 0, SEM_PARTES],
+  ];
+  for (const [texto, valida_, digitos, partes] of casos) {
+    test(JSON.stringify(texto), () => {
+      const r = leBanda(texto);
+      assert.equal(valida(texto), valida_);
+      assert.equal(r.valida, valida_);
+      assert.equal(r.digitos, digitos);
+      assert.deepEqual(
+        { banco: r.banco, agencia: r.agencia, compe: r.compe, cheque: r.cheque, conta: r.conta }, partes);
+      assert.equal(r.numeros.length, digitos === 30 ? 30 : 0);
+      assert.equal(r.verificadores.length, digitos === 30 ? 3 : 0);
+    });
+  }
+
+  test('diz qual dígito verificador está errado e qual deveria ser', () => {
+    assert.deepEqual(leBanda('<23728625<0480001735>900009826422:').verificadores, [
+      { posicao: 8, lido: '5', calculado: '4', certo: false },
+      { posicao: 19, lido: '9', calculado: '9', certo: true },
+      { posicao: 30, lido: '2', calculado: '1', certo: false },
+    ]);
+  });
+
+  test('só os primeiros 255 caracteres contam, como na janela', () => {
+    assert.equal(TEXTO_MAX, 255);
+    const cabe = ' '.repeat(255 - BANDA.length) + BANDA;
+    assert.equal(valida(cabe), true);
+    assert.equal(valida(`  ${cabe}`), false); // the ":" and the last digit fall past 255
+    // Digits past the 255th character are not counted, so 31 digits there stay a band.
+    assert.equal(valida(`${cabe}7`), true);
+    // A character outside Windows-1252 is one byte ("?"), even when JavaScript holds it in two units.
+    assert.equal(valida('😀'.repeat(255 - BANDA.length) + BANDA), true);
+    assert.equal(valida('😀'.repeat(257 - BANDA.length) + BANDA), false);
+  });
+
+  test('caracteres fora do Windows-1252 viram "?" e não são dígitos', () => {
+    assert.equal(valida('٢٣٧' + BANDA), true); // Arabic-Indic digits are not band digits
+    assert.equal(leBanda(`€${BANDA}😀`).digitos, 30);
+    assert.equal(valida('\uD800' + BANDA), true); // a lone surrogate, too
+  });
+});
+
+describe('gera', () => {
+  const campos = { banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000098264', tipo: '5' };
+  const casos = [
+    [{ banco: '000', agencia: '0000', compe: '000', cheque: '000000', conta: '0000000000', tipo: '5' },
+      '<00000009<0000000005>000000000000:'],
+    [campos, '<23728624<0480001735>900000982645:'],
+    [{ ...campos, prefixo: '' }, '<23728624<0480001735>900000982645:'],
+    [{ ...campos, prefixo: '466' }, '<23728624<0480001735>946600982642:'],
+    [{ ...campos, conta: '0000982642' }, '<23728624<0480001735>900009826421:'],
+    [{ ...campos, tipo: '' }, 'Parametros incorretos.'],
+    [{ ...campos, banco: '2370' }, 'Parametros incorretos.'],
+    [{ ...campos, agencia: '28a2' }, 'Parametros incorretos.'],
+    [{ ...campos, prefixo: ' 466' }, 'Parametros incorretos.'], // the window trims it first: apara
+  ];
+  for (const [c, banda] of casos) {
+    test(`${JSON.stringify(c)} → ${banda}`, () => {
+      assert.equal(gera(c), banda);
+      if (banda.startsWith('<')) assert.equal(valida(banda), true);
+    });
+  }
+
+  test('recusa o que não for texto, com uma mensagem clara', () => {
+    assert.throws(() => gera(), { name: 'TypeError', message: /objeto/ });
+    assert.throws(() => gera({ ...campos, banco: 237 }), { name: 'TypeError', message: /banco deve ser um texto/ });
+    assert.throws(() => gera({ ...campos, tipo: undefined }), { name: 'TypeError', message: /tipo/ });
+  });
+});
+
+describe('linha superior', () => {
+  test('completaLinha: 18, 341, 123 → 018, 341, 0123 com 6 e 6', () => {
+    assert.deepEqual(completaLinha({ compe: '18', banco: '341', agencia: '123' }), {
+      compe: '018', banco: '341', agencia: '0123', conta: '0000000000', cheque: '000000',
+      dvAgencia: '6', c1: '6', c2: '0', c3: '0',
+    });
+    const l = completaLinha({ conta: '12345', cheque: '42' });
+    assert.deepEqual([l.conta, l.c2, l.cheque, l.c3], ['0000012345', '5', '000042', '6']);
+  });
+
+  const zeros = [
+    ['', 3, '000'], ['7', 3, '007'], ['1A', 3, '01A'], ['1234', 3, '1234'], ['1', 20, '0000000000001'],
+    ['12', 0, '12'], ['12', -5, '12'],
+    // Texts come back through Windows-1252: its own characters as they were, others as "?".
+    ['é', 2, '0é'], ['€', 2, '0€'], ['😀', 2, '0?'], ['a\uD800', 3, '0a?'],
+  ];
+  for (const [texto, largura, esperado] of zeros) {
+    test(`completaZeros(${JSON.stringify(texto)}, ${largura}) → ${esperado}`, () => {
+      assert.equal(completaZeros(texto, largura), esperado);
+    });
+  }
+
+  test('apara tira só controles e espaços das pontas', () => {
+    assert.equal(apara(' \t466\r\n'), '466');
+    assert.equal(apara('  '), '');
+    assert.equal(apara('\u00A0466'), '\u00A0466'); // no-break space is code 160: kept
+  });
+
+  test('dvAgencia e modulo11', () => {
+    assert.equal(dvAgencia('0006', '001'), 'X');
+    assert.equal(dvAgencia('0006', '000'), '0');
+    assert.equal(dvAgencia('0123', '341'), '6');
+    assert.equal(modulo11('0183410123'), '6');
+    assert.equal(modulo11('000042'), '6');
+    assert.throws(() => modulo11(42), TypeError);
+    assert.throws(() => completaZeros('1', 2.5), TypeError);
+  });
+});
+
+describe('validaLinhas', () => {
+  const bytes = (texto) => Buffer.from(texto, 'latin1');
+
+  test('lê linhas como a ferramenta de linha de comando', () => {
+    const r = validaLinhas(bytes(`${BANDA}\r\nxx\n\n\0${BANDA}\0\n237286240480001735900009826421`));
+    assert.deepEqual([...r.veredictos], [1, 0, 0, 1, 1]);
+    assert.deepEqual([r.linhas, r.validas, r.invalidas], [5, 3, 2]);
+    assert.ok(r.veredictos instanceof Uint8Array);
+  });
+
+  test('casos de borda: vazio, só LF, LF no fim', () => {
+    assert.equal(validaLinhas(new Uint8Array()).linhas, 0);
+    assert.deepEqual([...validaLinhas(bytes('\n')).veredictos], [0]);
+    assert.deepEqual([...validaLinhas(bytes(`${BANDA}\n`)).veredictos], [1]);
+  });
+
+  test('um arquivo grande dá o mesmo que linha a linha', () => {
+    const modelos = [BANDA, 'lixo', '', `Banda: ${BANDA}`, BANDA.replace('9', '8'), ' '.repeat(300) + BANDA];
+    const linhas = Array.from({ length: 90000 }, (_, i) => modelos[(i * 7) % modelos.length]);
+    const r = validaLinhas(bytes(linhas.join('\n')));
+    assert.ok(bytes(linhas.join('\n')).length > 3 << 20, 'several blocks');
+    assert.equal(r.linhas, linhas.length);
+    assert.deepEqual([...r.veredictos], linhas.map((l) => (valida(l) ? 1 : 0)));
+  });
+
+  test('uma linha maior que um bloco é uma linha só, julgada pelo começo', () => {
+    const longa = BANDA + ' '.repeat(3 << 20) + '9'; // the digit past 255 bytes does not count
+    const r = validaLinhas(bytes(`${longa}\n${BANDA}\n${'x'.repeat(2 << 20)}`));
+    assert.deepEqual([...r.veredictos], [1, 1, 0]);
+  });
+
+  test('recusa o que não for bytes', () => {
+    assert.throws(() => validaLinhas(BANDA), { name: 'TypeError', message: /Uint8Array/ });
+  });
+});
