@@ -53,6 +53,9 @@ using Totals = ValidaTotals;
 // rows may pass options.rowsMax by this many rows.
 constexpr std::size_t kRowGroup = 16;
 
+// Mapped pages are let go this many bytes at a time.
+constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+
 // Passes a line number from one batch to the next: 0 until it is known.
 using Baton = std::atomic<std::uint64_t>;
 
@@ -280,7 +283,8 @@ private:
     {
         static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         const std::size_t to = offset / page * page;
-        if (to > released_) {
+        // A few megabytes at a time: each release interrupts the workers.
+        if (to >= released_ + kReleaseStep) {
             // Read-only pages of a file: if still wanted, they come back
             // from the page cache as they were.
             ::madvise(const_cast<char*>(map_) + released_, to - released_, MADV_DONTNEED);
