@@ -182,7 +182,8 @@ public:
                 map_ = static_cast<const char*>(map);
                 size_ = size;
                 ::madvise(map, size, MADV_SEQUENTIAL);
-                gMappedName.store(name.c_str());
+                shownName_ = name == "-" ? "entrada padrão" : name;
+                gMappedName.store(shownName_.c_str());
             }
         }
     }
@@ -293,6 +294,7 @@ private:
     }
 
     int fd_;
+    std::string shownName_; // for the message if the mapped file shrinks
     std::size_t batchBytes_, longLine_;
     LineReader reader_;
     bool live_ = false;
