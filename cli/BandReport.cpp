@@ -370,7 +370,11 @@ char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNu
             p = part(p, i); // digits only
         }
     }
-    return Put(p, RowEnd(format));
+    if (csv) {
+        *p++ = '\r';
+    }
+    *p++ = '\n';
+    return p;
 }
 
 void AppendRow(std::string& out, Format format, std::string_view fileColumn, std::uint64_t line,
