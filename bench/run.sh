@@ -13,19 +13,24 @@ cd "$(dirname "$0")/.."
 lines=${1:-10000000}
 runs=${2:-5}
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DCMC7_BUILD_BENCH=ON \
-  -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_TESTS=OFF >/dev/null
+  -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_CLI=ON -DCMC7_BUILD_TESTS=OFF >/dev/null
 mkdir -p bench/out
 file=bench/out/bands-$lines.txt
 [ -s "$file" ] || build-bench/bench/cmc7_make_bands "$lines" > "$file"
 tool=build-bench/cli/cmc7
 echo "file: $file ($(du -h "$file" | cut -f1), $lines lines); $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Seconds one command takes; the file stays in the page cache.
+# Seconds one command takes; the file stays in the page cache.  Status 1
+# (some line invalid) is a result; anything else means nothing was measured.
 seconds() {
-  local t0 t1
+  local t0 t1 status=0
   t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
+  "$@" >/dev/null 2>&1 || status=$?
   t1=$(date +%s.%N)
+  if [ "$status" -gt 1 ]; then
+    echo "bench: '$*' failed with status $status" >&2
+    exit 1
+  fi
   echo "$t0 $t1" | awk '{printf "%.4f", $2 - $1}'
 }
 cat "$file" >/dev/null
