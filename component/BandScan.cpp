@@ -28,17 +28,17 @@ namespace cmc7_detail {
 namespace {
 
 // Fills the check digits of a reading whose 30 digits are in place, given
-// the modulus-10 check digit of each span in kCheckDigits order.
-void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexcept
+// the modulus-10 check digit of each span in kCheckDigits order.  Written
+// out, branch-free: it runs once for every 30-digit line of a batch.
+inline void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexcept
 {
-    r.Valida = true;
-    for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
-        TCMC7::Verificador& v = r.Verificadores[k];
-        v.Posicao = kCheckDigits[k].at;
-        v.Lido = r.Banda[kCheckDigits[k].at - 1u];
-        v.Calculado = expected[k];
-        r.Valida = r.Valida && v.Certo();
-    }
+    static_assert(kCheckDigits[0].at == 8 && kCheckDigits[1].at == 19 && kCheckDigits[2].at == 30);
+    const char at8 = r.Banda[7];
+    const char at19 = r.Banda[18];
+    const char at30 = r.Banda[29];
+    r.Verificadores = {{{8, at8, expected[0]}, {19, at19, expected[1]}, {30, at30, expected[2]}}};
+    r.Valida = static_cast<bool>(static_cast<int>(at8 == expected[0]) & static_cast<int>(at19 == expected[1])
+                                 & static_cast<int>(at30 == expected[2]));
 }
 
 } // namespace
