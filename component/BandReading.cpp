@@ -14,8 +14,7 @@ using cmc7_detail::DigitString;
 
 TCMC7::Leitura TCMC7::LeBanda(std::string_view band) noexcept
 {
-    static const auto read = cmc7_detail::BestReadingWay().read;
-    return read(band);
+    return cmc7_detail::BestReadingWay().read(band);
 }
 
 std::string TCMC7::SoNumeros(std::string_view text)

@@ -9,9 +9,8 @@
 #include "BandScan.h"
 #include "ShortText.h"
 
-#include <cstring>
-
 #include <bit>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -32,18 +31,13 @@ namespace {
 // out, branch-free: it runs once for every 30-digit line of a batch.
 inline void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexcept
 {
-    static_assert(kCheckDigits[0].at == 8 && kCheckDigits[1].at == 19 && kCheckDigits[2].at == 30);
-    const char at8 = r.Banda[7];
-    const char at19 = r.Banda[18];
-    const char at30 = r.Banda[29];
-    r.Verificadores = {{{8, at8, expected[0]}, {19, at19, expected[1]}, {30, at30, expected[2]}}};
-    r.Valida = static_cast<bool>(static_cast<int>(at8 == expected[0]) & static_cast<int>(at19 == expected[1])
-                                 & static_cast<int>(at30 == expected[2]));
+    constexpr auto c = kCheckDigits;
+    const std::array<char, 3> found = {r.Banda[c[0].at - 1u], r.Banda[c[1].at - 1u], r.Banda[c[2].at - 1u]};
+    r.Verificadores = {{{c[0].at, found[0], expected[0]}, {c[1].at, found[1], expected[1]},
+                        {c[2].at, found[2], expected[2]}}};
+    r.Valida = static_cast<bool>(static_cast<int>(found[0] == expected[0]) & static_cast<int>(found[1] == expected[1])
+                                 & static_cast<int>(found[2] == expected[2]));
 }
-
-} // namespace
-
-namespace {
 
 TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
 {
@@ -127,23 +121,35 @@ constexpr std::array<std::uint8_t, 32> ByteMask(std::uint64_t positions)
     }
     return m;
 }
-constexpr std::uint64_t Positions(unsigned first, unsigned last, unsigned step = 1)
+constexpr std::uint64_t Span(const CheckDigitSpan& c)
 {
     std::uint64_t bits = 0;
-    for (unsigned p = first; p <= last; p += step) {
+    for (unsigned p = c.first; p <= c.last; ++p) {
         bits |= 1ULL << (p - 1);
     }
     return bits;
 }
 // Each span's digits are weighed 2, 1, 2, ... from its last one.
-constexpr std::uint64_t kSpan8 = Positions(9, 18);
-constexpr std::uint64_t kSpan19 = Positions(1, 7);
-constexpr std::uint64_t kSpan30 = Positions(20, 29);
-constexpr std::uint64_t kWeighedTwo = Positions(1, 7, 2) | Positions(10, 18, 2) | Positions(21, 29, 2);
-constexpr auto kTwoBytes = ByteMask(kWeighedTwo);
-// The lower half of the line holds the span of position 19 in its first
-// eight bytes and most of that of position 8 in the next eight; the upper
-// half holds the rest of the span of 8 and the whole span of 30.
+constexpr std::uint64_t WeighedTwo()
+{
+    std::uint64_t bits = 0;
+    for (const CheckDigitSpan& c : kCheckDigits) {
+        for (unsigned p = c.last; p >= c.first && p <= c.last; p -= 2) {
+            bits |= 1ULL << (p - 1);
+        }
+    }
+    return bits;
+}
+constexpr std::uint64_t kSpan8 = Span(kCheckDigits[0]);
+constexpr std::uint64_t kSpan19 = Span(kCheckDigits[1]);
+constexpr std::uint64_t kSpan30 = Span(kCheckDigits[2]);
+constexpr auto kTwoBytes = ByteMask(WeighedTwo());
+// The sums are taken eight bytes at a time: the lower half of the line
+// holds the span of position 19 in its first eight bytes and the start of
+// that of position 8 in the next eight; the upper half holds the rest of
+// the span of 8 in its first eight bytes and the span of 30 across both.
+static_assert(kSpan19 >> 8 == 0 && (kSpan8 & 0xFF) == 0 && kSpan8 >> 24 == 0 && kSpan30 >> 32 == 0
+              && (kSpan30 & 0xFFFF) == 0);
 constexpr auto kLowSpans = ByteMask(kSpan19 | kSpan8);
 constexpr auto kHighSpan8 = ByteMask(kSpan8);
 constexpr auto kHighSpan30 = ByteMask(kSpan30);
