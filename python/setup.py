@@ -1,8 +1,8 @@
 """Builds the compiled part of cmc7 from the engine's own sources.
 
-The engine (../component) and the window's Windows-1252 conversion
-(../app/Windows1252.cpp) are compiled into the module, so the package needs
-nothing installed but Python itself.  Settings are in pyproject.toml; only
+The engine (../component, its Windows-1252 conversion included) is
+compiled into the module, so the package needs nothing installed but
+Python itself.  Settings are in pyproject.toml; only
 the extension is described here.
 
 Offline, with Debian's python3-setuptools and python3-pybind11:
@@ -28,16 +28,16 @@ def _relative(path: Path) -> str:
 
 
 engine = sorted(p for p in (root / "component").glob("*.cpp") if not p.name.endswith("Test.cpp"))
-sources = ["Module.cpp", "Text.cpp", *map(_relative, engine), _relative(root / "app" / "Windows1252.cpp")]
+sources = ["Module.cpp", "Text.cpp", *map(_relative, engine)]
 
 setup(
     ext_modules=[
         Pybind11Extension(
             "cmc7._cmc7",
             sources,
-            include_dirs=[_relative(root / "component"), _relative(root / "app")],
+            include_dirs=[_relative(root / "component")],
             # A changed header rebuilds the module.
-            depends=[_relative(p) for p in [*(root / "component").glob("*.h"), root / "app" / "Windows1252.h"]]
+            depends=[_relative(p) for p in (root / "component").glob("*.h")]
             + ["Text.h"],
             cxx_std=20,
         )

@@ -72,6 +72,11 @@ for p in "${packages[@]}"; do
   [ "$got" = "$version-1" ] || fail "$p: version $got, expected $version-1"
 done
 
+echo "-- licence"
+for p in "${packages[@]}"; do
+  grep -qx 'License: Expat' "/usr/share/doc/$p/copyright" || fail "$p: copyright does not state the MIT (Expat) licence"
+done
+
 echo "-- the tool"
 got=$(/usr/bin/cmc7 --version)
 [ "$got" = "cmc7 $version" ] || fail "cmc7 --version: '$got', expected 'cmc7 $version'"

@@ -39,7 +39,7 @@ sources=()
 for f in "$top"/component/*.cpp; do
   case "$f" in *Test.cpp) ;; *) sources+=("$f") ;; esac
 done
-sources+=("$top/app/Windows1252.cpp" "$web/src/Binding.cpp")
+sources+=("$web/src/Binding.cpp")
 
 exports=_malloc,_free
 for f in cmc7_entrada cmc7_saida cmc7_unidades_max cmc7_texto_max cmc7_valida cmc7_le_banda \
@@ -57,7 +57,7 @@ for f in "${sources[@]}"; do
   o="$out/obj/$(basename "${f%.cpp}").o"
   em++ -std=c++20 -O3 -msimd128 -mssse3 -fno-exceptions \
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
-    -I"$top/component" -I"$top/app" -c "$f" -o "$o"
+    -I"$top/component" -c "$f" -o "$o"
   objects+=("$o")
 done
 em++ -O2 -msimd128 -fno-exceptions "${objects[@]}" \
@@ -74,3 +74,6 @@ cp "$out/cmc7-engine.mjs" "$web/dist/cmc7-engine.mjs"
   base64 -w0 "$out/cmc7-engine.wasm"
   echo '";'
 } > "$web/dist/cmc7-wasm.mjs"
+
+# The package carries the project's licence.
+cp "$top/LICENSE" "$web/dist/LICENSE"
