@@ -1,0 +1,48 @@
+// Reading the band back from a picture: a scan or a phone photo of a whole
+// cheque, at any position and scale, skewed, in perspective, upside down or
+// turned by 90 degrees.  Plain C++, no library: it builds for WebAssembly.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "CMC7.h"
+#include "ImageView.h"
+
+namespace cmc7 {
+
+struct Ponto {
+    double x = 0;
+    double y = 0;
+};
+
+struct BandaLida {
+    // A band was found in the picture (characters of the code in a row).
+    bool Encontrada = false;
+    // The band as printed ("<8 digits<10 digits>12 digits:"), with '?' for
+    // each character read without confidence; empty when none was found.
+    std::string Texto;
+    // One confidence from 0 to 1 per character of Texto.
+    std::vector<float> Confiancas;
+    // 1-based positions in Texto of the uncertain characters.
+    std::vector<int> Incertas;
+    // The band's corners in the picture, in pixels, in reading order:
+    // top left, top right, bottom right, bottom left of the band as it reads.
+    std::array<Ponto, 4> Cantos{};
+    // The engine's reading of Texto (its 30 digits, parts, check digits).
+    TCMC7::Leitura Leitura{};
+
+    // Read: found, every character confident, every check digit right.
+    bool Lida() const noexcept { return Encontrada && Incertas.empty() && Leitura.Valida; }
+};
+
+// Reads the band in a grey picture.  Never throws for any picture; an
+// empty view gives "not found".
+BandaLida LeBandaImagem(ImageView imagem);
+
+// Why a reading is not a valid band, in Portuguese: "banda não encontrada",
+// the uncertain places, or the check digit that fails; empty when Lida().
+std::string MotivoLeitura(const BandaLida& lida);
+
+} // namespace cmc7
