@@ -374,6 +374,20 @@ describe('layout', () => {
     });
   }));
 
+  test('a moldura mede 507 × 409 como a janela, com a área cliente de 491 × 370 dentro', () => naJanela(async (p) => {
+    const medidas = await p.evaluate(() => {
+      const fora = document.querySelector('.moldura').getBoundingClientRect();
+      const dentro = document.getElementById('Form1').getBoundingClientRect();
+      return {
+        moldura: [fora.width, fora.height],
+        cliente: [dentro.width, dentro.height],
+        bordas: [dentro.left - fora.left, dentro.top - fora.top, fora.right - dentro.right, fora.bottom - dentro.bottom],
+      };
+    });
+    // Left, top (border and title bar), right and bottom edges of the frame.
+    assert.deepEqual(medidas, { moldura: [507, 409], cliente: [491, 370], bordas: [8, 31, 8, 8] });
+  }));
+
   test('a janela inteira cabe a partir de 520 pixels de largura', () => naJanela(async (p) => {
     assert.equal(await p.evaluate(() => document.documentElement.scrollWidth), 520);
     assert.equal(await p.$eval('#eBanda', (el) => getComputedStyle(el).position), 'absolute');
