@@ -3,6 +3,7 @@
 // the top line's check digits.
 #include "Commands.h"
 #include "Output.h"
+#include "Stop.h"
 
 #include <cerrno>
 #include <csignal>
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
 {
     // A closed output pipe shows up as EPIPE on write, handled there.
     std::signal(SIGPIPE, SIG_IGN);
+    // Output past the file-size limit (ulimit -f) shows up as EFBIG on
+    // write, told as a write error, rather than killing the tool unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
+    cli::CatchStopSignals();
     // What the system refuses (memory, threads) is told in the tool's own
     // words rather than the library's English ones.
     try {
