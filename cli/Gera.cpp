@@ -26,16 +26,21 @@ constexpr const char* kHelp =
     "Os campos numéricos são completados com zeros à esquerda, como a janela\n"
     "faz ao sair de cada campo (banco 3, agência 4, compe 3, cheque 6, conta 10);\n"
     "o prefixo da conta (--prefixo, a \"Razão\") perde os brancos das pontas.\n"
-    "Campos que não formam uma banda dão \"Parametros incorretos.\" na saída de\n"
-    "erro e saída 1.\n"
+    "Cada campo tem só dígitos, no máximo a sua largura (prefixo 10, tipo 1), e\n"
+    "só o prefixo pode vir vazio; outro valor dá \"Parametros incorretos.\" com\n"
+    "o nome do campo na saída de erro e saída 1.\n"
     "\n"
     "Com --arquivo, cada linha de um CSV com cabeçalho e colunas banco, agencia,\n"
     "compe, cheque, conta e, se houver, tipo (padrão 5) e prefixo vira uma linha\n"
     "de saída com as colunas linha, banda, motivo; uma linha ruim não interrompe\n"
-    "as demais. Cada registro é uma linha (de até 1 MiB); linhas em branco são\n"
-    "puladas; uma linha com menos campos que o cabeçalho, com aspas não fechadas\n"
-    "ou longa demais dá o motivo em vez da banda. Saída 1 se alguma falhou, 2 em\n"
-    "erro de uso ou de leitura.\n";
+    "as demais. Os nomes valem com maiúsculas e acentos (Agência); o separador é\n"
+    "a vírgula ou o ponto e vírgula, conforme o cabeçalho. Cada registro é uma\n"
+    "linha (de até 1 MiB, terminada em LF, CR ou CR LF); linhas em branco são\n"
+    "puladas; os brancos em volta de cada célula não contam. Uma célula vazia,\n"
+    "que não seja número do campo, uma linha com menos campos que o cabeçalho ou\n"
+    "com campos preenchidos além dele, com aspas não fechadas ou longa demais dá\n"
+    "o motivo em vez da banda. Saída 1 se alguma falhou, 2 em erro de uso ou de\n"
+    "leitura, 130 ou 143 se interrompido.\n";
 
 struct TopLine {
     std::string banco, agencia, compe, cheque, conta, tipo = "5", prefixo;

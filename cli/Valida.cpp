@@ -32,7 +32,8 @@ constexpr const char* kHelp =
     "Uso: cmc7 valida [OPÇÕES] [ARQUIVO...]\n"
     "Julga cada linha dos arquivos (ou da entrada padrão, sem ARQUIVO ou com -)\n"
     "como uma banda CMC-7 capturada por leitora: só os dígitos contam, e de uma\n"
-    "linha com mais de 255 bytes só os primeiros 255.\n"
+    "linha com mais de 255 bytes só os primeiros 255. Uma linha termina em LF,\n"
+    "em CR ou em CR LF.\n"
     "\n"
     "Uma linha de saída por linha de entrada, na ordem, com as colunas\n"
     "linha, situacao (valida/invalida), motivo, compe, banco, agencia, cheque, conta\n"
@@ -46,7 +47,8 @@ constexpr const char* kHelp =
     "  --help                  esta ajuda\n"
     "\n"
     "Um resumo vai para a saída de erro. Saída: 0 todas válidas, 1 alguma\n"
-    "inválida, 2 erro de uso ou de leitura.\n";
+    "inválida, 2 erro de uso ou de leitura, 130 ou 143 se interrompido (Ctrl-C,\n"
+    "SIGTERM) depois da última linha de saída inteira.\n";
 
 using Options = ValidaOptions;
 using Totals = ValidaTotals;
