@@ -756,8 +756,8 @@ TEST_F(Tool, GeraCsvCellsMustHoldTheirDigits)
         {"237,2862,48,173,98264,", b + "\t"},
         {"237,2862,48,173,98264,, ,", b + "\t"},
         // ... a filled one shifts the cells, as an unquoted decimal comma does.
-        {"237,2862,48,173,982,64", "\tcampos demais: 6 preenchidos, o cabeçalho tem 5 colunas"},
-        {"237,2862,48,173,98264,,x", "\tcampos demais: 7 preenchidos, o cabeçalho tem 5 colunas"},
+        {"237,2862,48,173,982,64", "\tcampos demais: o cabeçalho tem 5 colunas, e o campo 6 tem valor"},
+        {"237,2862,48,173,98264,,x", "\tcampos demais: o cabeçalho tem 5 colunas, e o campo 7 tem valor"},
     };
     for (const auto& c : cases) {
         const Result r = Run({"gera", "--arquivo", File("cells.csv", "banco,agencia,compe,cheque,conta\n" + c.row + "\n")});

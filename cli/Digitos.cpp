@@ -34,9 +34,9 @@ int Digitos(const std::vector<std::string>& args)
     // Each field holds digits only, no more than its width; empty is fine
     // (the window fills it with zeros).
     std::string problems;
+    const FieldWidths& w = Widths();
     for (const auto& [name, digits] : std::array<std::pair<const char*, std::size_t>, 5>{
-             {{"compe", kCompeDigits}, {"banco", kBancoDigits}, {"agencia", kAgenciaDigits},
-              {"conta", kContaDigits}, {"cheque", kChequeDigits}}}) {
+             {{"compe", w.compe}, {"banco", w.banco}, {"agencia", w.agencia}, {"conta", w.conta}, {"cheque", w.cheque}}}) {
         std::string problem = DigitsProblem(std::string("--") + name, parsed.Value(name).value_or(""), digits);
         if (!problem.empty()) {
             problems += (problems.empty() ? "" : "; ") + problem;

@@ -81,6 +81,16 @@ std::string Quoted(std::string_view value)
 
 } // namespace
 
+const FieldWidths& Widths()
+{
+    static const FieldWidths widths = [] {
+        const TCMC7::LinhaSuperior zeros = TCMC7::CompletaLinha("", "", "", "", "");
+        return FieldWidths{zeros.Banco.size(), zeros.Agencia.size(), zeros.Compe.size(), zeros.Cheque.size(),
+                           zeros.Conta.size(), 1, zeros.Conta.size()};
+    }();
+    return widths;
+}
+
 std::string DigitsProblem(std::string_view name, std::string_view value, std::size_t digits)
 {
     bool onlyDigits = true;
@@ -90,8 +100,12 @@ std::string DigitsProblem(std::string_view name, std::string_view value, std::si
     if (onlyDigits && value.size() <= digits) {
         return {};
     }
-    const std::string rule = digits == 1 ? "um dígito só" : "só dígitos, no máximo " + std::to_string(digits);
-    return std::string(name) + ": " + rule + " (" + Quoted(value) + ")";
+    return std::string(name) + ": " + DigitsRule(digits) + " (" + Quoted(value) + ")";
+}
+
+std::string DigitsRule(std::size_t digits)
+{
+    return digits == 1 ? "um dígito só" : "só dígitos, no máximo " + std::to_string(digits);
 }
 
 std::string Utf8Text(std::string_view bytes)

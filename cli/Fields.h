@@ -8,17 +8,23 @@
 
 namespace cli {
 
-// The most digits each field holds: the widths to which the window fills it
-// with zeros (the account prefix takes the place of the account's first
-// digits, so it holds no more than the account).
-constexpr std::size_t kBancoDigits = 3, kAgenciaDigits = 4, kCompeDigits = 3, kChequeDigits = 6,
-                      kContaDigits = 10, kTipoDigits = 1, kPrefixoDigits = 10;
+// The most digits each field holds.  The top-line widths are the engine's,
+// those to which it fills each field with zeros as the window does; the
+// account prefix takes the place of the account's first digits, so it holds
+// no more than the account; the type is the band's one type digit.
+struct FieldWidths {
+    std::size_t banco, agencia, compe, cheque, conta, tipo, prefixo;
+};
+const FieldWidths& Widths();
 
 // What is wrong with a field's value, or "" when it is up to `digits`
 // ASCII digits (none at all being fine too: an empty field is the caller's
 // rule).  `name` is how the message names the field.  The value is quoted
 // as valid UTF-8.
 std::string DigitsProblem(std::string_view name, std::string_view value, std::size_t digits);
+
+// "só dígitos, no máximo 4" ("um dígito só" for one).
+std::string DigitsRule(std::size_t digits);
 
 // The text as valid UTF-8: already well-formed UTF-8 stays as it is;
 // anything else is read as Windows-1252, the code page of the engine and

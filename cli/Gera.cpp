@@ -48,26 +48,29 @@ struct TopLine {
 
 std::string Generate(const TopLine& t)
 {
-    return TCMC7::GeraCMC7(TCMC7::CompletaZeros(t.banco, 3), TCMC7::CompletaZeros(t.agencia, 4),
-                           TCMC7::CompletaZeros(t.compe, 3), TCMC7::CompletaZeros(t.cheque, 6),
-                           TCMC7::CompletaZeros(t.conta, 10), t.tipo, TCMC7::Apara(t.prefixo));
+    const FieldWidths& w = Widths();
+    const auto fill = [](const std::string& text, std::size_t width) {
+        return TCMC7::CompletaZeros(text, static_cast<int>(width));
+    };
+    return TCMC7::GeraCMC7(fill(t.banco, w.banco), fill(t.agencia, w.agencia), fill(t.compe, w.compe),
+                           fill(t.cheque, w.cheque), fill(t.conta, w.conta), t.tipo, TCMC7::Apara(t.prefixo));
 }
 
 // The fields in the order of the columns, options and messages.
 struct Field {
     const char* name;
     std::string TopLine::*slot;
-    std::size_t digits;
+    std::size_t FieldWidths::*digits;
     bool required; // an empty value is missing data
 };
 constexpr std::array<Field, 7> kFields = {{
-    {"banco", &TopLine::banco, kBancoDigits, true},
-    {"agencia", &TopLine::agencia, kAgenciaDigits, true},
-    {"compe", &TopLine::compe, kCompeDigits, true},
-    {"cheque", &TopLine::cheque, kChequeDigits, true},
-    {"conta", &TopLine::conta, kContaDigits, true},
-    {"tipo", &TopLine::tipo, kTipoDigits, true},
-    {"prefixo", &TopLine::prefixo, kPrefixoDigits, false},
+    {"banco", &TopLine::banco, &FieldWidths::banco, true},
+    {"agencia", &TopLine::agencia, &FieldWidths::agencia, true},
+    {"compe", &TopLine::compe, &FieldWidths::compe, true},
+    {"cheque", &TopLine::cheque, &FieldWidths::cheque, true},
+    {"conta", &TopLine::conta, &FieldWidths::conta, true},
+    {"tipo", &TopLine::tipo, &FieldWidths::tipo, true},
+    {"prefixo", &TopLine::prefixo, &FieldWidths::prefixo, false},
 }};
 
 void AppendResultRow(std::string& out, Format format, std::uint64_t line, std::string_view band,
@@ -125,13 +128,11 @@ std::string RowProblem(const std::vector<std::string>& header, const std::vector
     // Cells past the header's columns may only be empty (a trailing
     // separator); a filled one most often means an unquoted decimal comma
     // that has shifted the cells after it.
-    std::size_t used = cells.size();
-    while (used > header.size() && TCMC7::Apara(cells[used - 1]).empty()) {
-        --used;
-    }
-    if (used > header.size()) {
-        return "campos demais: " + std::to_string(used) + " preenchidos, o cabeçalho tem "
-            + Plural(header.size(), "coluna", "colunas");
+    for (std::size_t i = header.size(); i < cells.size(); ++i) {
+        if (!TCMC7::Apara(cells[i]).empty()) {
+            return "campos demais: o cabeçalho tem " + Plural(header.size(), "coluna", "colunas") + ", e o campo "
+                + std::to_string(i + 1) + " tem valor";
+        }
     }
     TopLine t;
     std::string empty, wrong;
@@ -144,7 +145,7 @@ std::string RowProblem(const std::vector<std::string>& header, const std::vector
         value = TCMC7::Apara(cells[column]);
         if (value.empty() && kFields[c].required) {
             empty += (empty.empty() ? "" : ", ") + ColumnName(header, column);
-        } else if (std::string problem = DigitsProblem(ColumnName(header, column), value, kFields[c].digits);
+        } else if (std::string problem = DigitsProblem(ColumnName(header, column), value, Widths().*kFields[c].digits);
                    !problem.empty()) {
             wrong += (wrong.empty() ? "" : "; ") + problem;
         }
@@ -284,6 +285,7 @@ int Gera(const std::vector<std::string>& args)
                 return kExitError;
             }
         }
+        CatchStopSignals();
         return GenerateFile(*file, format);
     }
     TopLine t;
@@ -301,8 +303,8 @@ int Gera(const std::vector<std::string>& args)
         }
         const std::string option = std::string("--") + field.name;
         std::string problem = slot.empty() && field.required
-            ? option + ": vazio; " + (field.digits == 1 ? "um dígito só" : "só dígitos, no máximo " + std::to_string(field.digits))
-            : DigitsProblem(option, slot, field.digits);
+            ? option + ": vazio; " + DigitsRule(Widths().*field.digits)
+            : DigitsProblem(option, slot, Widths().*field.digits);
         if (!problem.empty()) {
             problems += (problems.empty() ? "" : "; ") + problem;
         }

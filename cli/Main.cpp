@@ -3,7 +3,6 @@
 // the top line's check digits.
 #include "Commands.h"
 #include "Output.h"
-#include "Stop.h"
 
 #include <cerrno>
 #include <csignal>
@@ -82,7 +81,6 @@ int main(int argc, char** argv)
     // Output past the file-size limit (ulimit -f) shows up as EFBIG on
     // write, told as a write error, rather than killing the tool unheard.
     std::signal(SIGXFSZ, SIG_IGN);
-    cli::CatchStopSignals();
     // What the system refuses (memory, threads) is told in the tool's own
     // words rather than the library's English ones.
     try {

@@ -447,6 +447,7 @@ int Valida(const std::vector<std::string>& args)
         AppendHeader(header, options.format, options.withFile);
         out.Write(header);
     }
+    CatchStopSignals();
     // A worker per core, and two batches in flight for each.  The workers
     // leave the stop signals to this thread, which may be waiting on input.
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
