@@ -752,6 +752,9 @@ TEST_F(Tool, GeraCsvCellsMustHoldTheirDigits)
         {"237,,48,173,9826-4", "\tcoluna vazia: agencia; conta: só dígitos, no máximo 10 (\"9826-4\")"},
         // Spaces around a value are trimmed, inside quotes or out.
         {" 237 ,\t2862 ,48, \"173\" ,\" 98264 \"", b + "\t"},
+        {"237," + std::string(300, ' ') + "2862,48,173,98264", b + "\t"},
+        // A control character inside a value is shown as '?'.
+        {"237,\"28\x1B" "2\",48,173,98264", "\tagencia: só dígitos, no máximo 4 (\"28?2\")"},
         // Empty cells past the header are a trailing separator...
         {"237,2862,48,173,98264,", b + "\t"},
         {"237,2862,48,173,98264,, ,", b + "\t"},

@@ -62,8 +62,9 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// A quoted value for a message: valid UTF-8, and cut after 40 characters
-// so that a row stays readable whatever the cell held.
+// A quoted value for a message: valid UTF-8, control characters shown as
+// '?' (a message may go to a terminal), and cut after 40 characters so that
+// a row stays readable whatever the cell held.
 std::string Quoted(std::string_view value)
 {
     const std::string text = Utf8Text(value);
@@ -73,7 +74,11 @@ std::string Quoted(std::string_view value)
     for (int shown = 0; i < text.size() && shown < 40; ++shown) {
         const std::size_t from = i;
         DecodeUtf8(text, i, cp);
-        out.append(text, from, i - from);
+        if (cp < 0x20 || cp == 0x7F) {
+            out += '?';
+        } else {
+            out.append(text, from, i - from);
+        }
     }
     out += i < text.size() ? "…\"" : "\"";
     return out;
@@ -103,6 +108,18 @@ std::string DigitsProblem(std::string_view name, std::string_view value, std::si
     return std::string(name) + ": " + DigitsRule(digits) + " (" + Quoted(value) + ")";
 }
 
+std::string_view Trim(std::string_view text)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::string DigitsRule(std::size_t digits)
 {
     return digits == 1 ? "um dígito só" : "só dígitos, no máximo " + std::to_string(digits);
@@ -124,7 +141,7 @@ std::string HeaderKey(std::string_view name)
 {
     // Latin-1's letters U+00C0 to U+00FF without their accents.
     static constexpr std::string_view kBase = "aaaaaaaceeeeiiiidnooooo*ouuuuytsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
-    const std::string text = Utf8Text(TCMC7::Apara(name));
+    const std::string text = Utf8Text(Trim(name));
     std::string key;
     char32_t cp = 0;
     for (std::size_t i = 0; i < text.size();) {

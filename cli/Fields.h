@@ -23,6 +23,10 @@ const FieldWidths& Widths();
 // as valid UTF-8.
 std::string DigitsProblem(std::string_view name, std::string_view value, std::size_t digits);
 
+// The text without the spaces, tabs and other control characters (codes 0
+// to 32) at either end, whatever its length.
+std::string_view Trim(std::string_view text);
+
 // "só dígitos, no máximo 4" ("um dígito só" for one).
 std::string DigitsRule(std::size_t digits);
 

@@ -129,7 +129,7 @@ std::string RowProblem(const std::vector<std::string>& header, const std::vector
     // separator); a filled one most often means an unquoted decimal comma
     // that has shifted the cells after it.
     for (std::size_t i = header.size(); i < cells.size(); ++i) {
-        if (!TCMC7::Apara(cells[i]).empty()) {
+        if (!Trim(cells[i]).empty()) {
             return "campos demais: o cabeçalho tem " + Plural(header.size(), "coluna", "colunas") + ", e o campo "
                 + std::to_string(i + 1) + " tem valor";
         }
@@ -142,7 +142,7 @@ std::string RowProblem(const std::vector<std::string>& header, const std::vector
         }
         const std::size_t column = *columnOf[c];
         std::string& value = t.*kFields[c].slot;
-        value = TCMC7::Apara(cells[column]);
+        value = Trim(cells[column]);
         if (value.empty() && kFields[c].required) {
             empty += (empty.empty() ? "" : ", ") + ColumnName(header, column);
         } else if (std::string problem = DigitsProblem(ColumnName(header, column), value, Widths().*kFields[c].digits);
@@ -192,7 +192,7 @@ int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
     std::vector<std::string> header = row.fields;
     std::vector<std::optional<std::size_t>> columnOf(kFields.size());
     for (std::size_t i = 0; i < header.size(); ++i) {
-        header[i] = TCMC7::Apara(header[i]);
+        header[i] = std::string(Trim(header[i]));
         const std::string key = HeaderKey(header[i]);
         for (std::size_t c = 0; c < kFields.size(); ++c) {
             if (key != kFields[c].name) {
@@ -299,7 +299,7 @@ int Gera(const std::vector<std::string>& args)
         std::string& slot = t.*field.slot;
         slot = value.value_or(slot);
         if (field.slot == &TopLine::prefixo) {
-            slot = TCMC7::Apara(slot); // the prefix loses the blanks at its ends, as the window takes it
+            slot = std::string(Trim(slot)); // the prefix loses the blanks at its ends, as the window takes it
         }
         const std::string option = std::string("--") + field.name;
         std::string problem = slot.empty() && field.required
