@@ -970,6 +970,51 @@ TEST_F(Tool, StopSignalsEndAtARowBoundaryWithASummary)
     }
 }
 
+TEST_F(Tool, StopSignalWhileWritingAFileLeavesWholeRows)
+{
+    std::string bands;
+    for (int i = 0; i < 1000000; ++i) {
+        bands += kBand + "\n";
+    }
+    const std::string in = File("bands.txt", bands);
+    bands.clear();
+    const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        Exec({"valida", "--formato", "csv", in});
+    }
+    // Signalled as soon as its rows have begun to reach the file.
+    for (int waited = 0; waited < 10000000 && (!fs::exists(out) || fs::file_size(out) == 0); waited += 200) {
+        ::usleep(200);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    const std::string rows = Slurp(out);
+    const std::string summary = Slurp(err);
+    ASSERT_EQ(summary.rfind("cmc7: interrompido (SIGTERM)\n", 0), 0U) << summary;
+    const std::uint64_t judged = std::stoull(summary.substr(summary.find('\n') + 1));
+    EXPECT_LT(judged, 1000000U);
+    EXPECT_EQ(summary.substr(summary.find('\n') + 1),
+              std::to_string(judged) + (judged == 1 ? " linha: 1 válida" : " linhas: " + std::to_string(judged) + " válidas")
+                  + ", 0 inválidas\n");
+    // The header and one whole row for each line judged.
+    EXPECT_EQ(static_cast<std::uint64_t>(std::count(rows.begin(), rows.end(), '\n')), judged + 1);
+    EXPECT_EQ(rows.size(), std::string("linha,situacao,motivo,compe,banco,agencia,cheque,conta\r\n").size()
+                               + judged * std::string(",valida,,048,237,2862,000173,0000982642\r\n").size()
+                               + [&] {
+                                     std::size_t digits = 0;
+                                     for (std::uint64_t n = 1; n <= judged; ++n) {
+                                         digits += std::to_string(n).size();
+                                     }
+                                     return digits;
+                                 }());
+}
+
 TEST_F(Tool, OutputPastTheFileSizeLimitIsAWriteError)
 {
     std::string bands, csv = "banco,agencia,compe,cheque,conta\n";
