@@ -936,6 +936,7 @@ TEST_F(Tool, StopSignalsEndAtARowBoundaryWithASummary)
         {{"gera", "--arquivo", "-"}, "banco,agencia,compe,cheque,conta\n237,2862,48,173,98264\n1,2,3,4,\n", SIGTERM,
          "linha\tbanda\tmotivo\n2\t" + b + "\t\n3\t\tcoluna vazia: conta\n",
          "cmc7: interrompido (SIGTERM)\n2 linhas: 1 banda gerada, 1 com motivo\n"},
+        {{"gera", "--arquivo", "-"}, "", SIGINT, "", "cmc7: interrompido (SIGINT)\n0 linhas: 0 bandas geradas, 0 com motivo\n"},
     };
     for (const auto& c : cases) {
         int in[2];

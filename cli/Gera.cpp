@@ -173,12 +173,19 @@ std::string RowProblem(const std::vector<std::string>& header, const std::vector
 int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
 {
     const std::string shownName = Utf8Text(name);
+    std::uint64_t lines = 0, failed = 0;
+    // After a stop signal: how far it got, on standard error.
+    const auto stopped = [&](int stop) {
+        std::fprintf(stderr, "%s\n%s: %s, %s\n", StopMessage(stop).c_str(), Plural(lines, "linha", "linhas").c_str(),
+                     Plural(lines - failed, "banda gerada", "bandas geradas").c_str(),
+                     Plural(failed, "com motivo", "com motivo").c_str());
+        return StopStatus(stop);
+    };
     CsvReader reader(fd);
     CsvRow row;
     if (!reader.Next(row)) {
         if (const int stop = StopSignal()) {
-            std::fprintf(stderr, "%s\n", StopMessage(stop).c_str());
-            return StopStatus(stop);
+            return stopped(stop);
         }
         Complain(shownName + ": "
                  + (reader.Error() != 0 ? ErrnoText(reader.Error()) : "arquivo vazio, sem cabeçalho"));
@@ -218,7 +225,6 @@ int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
         const char* sep = format == Format::Csv ? "," : "\t";
         rows = std::string("linha") + sep + "banda" + sep + "motivo" + std::string(RowEnd(format));
     }
-    std::uint64_t lines = 0, failed = 0;
     while (StopSignal() == 0 && reader.Next(row)) {
         std::string reason;
         std::string band;
@@ -239,10 +245,7 @@ int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
     out.Write(rows);
     out.Flush();
     if (const int stop = StopSignal()) {
-        std::fprintf(stderr, "%s\n%s: %s, %s\n", StopMessage(stop).c_str(), Plural(lines, "linha", "linhas").c_str(),
-                     Plural(lines - failed, "banda gerada", "bandas geradas").c_str(),
-                     Plural(failed, "com motivo", "com motivo").c_str());
-        return StopStatus(stop);
+        return stopped(stop);
     }
     if (reader.Error() != 0) {
         Complain(shownName + ": " + ErrnoText(reader.Error()));
