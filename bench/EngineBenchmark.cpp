@@ -97,15 +97,29 @@ const Mix& TheMix()
     return mix;
 }
 
-// Reports the time per line of the mix as "ns/linha".
+// Reports the time per line of the mix as "ns/linha": the rate of lines
+// per nanosecond, inverted.
 void PerLine(benchmark::State& state, std::size_t lines)
 {
-    state.counters["ns/linha"] = benchmark::Counter(static_cast<double>(lines),
+    state.counters["ns/linha"] = benchmark::Counter(static_cast<double>(lines) * 1e-9,
                                                     benchmark::Counter::kIsIterationInvariantRate
                                                         | benchmark::Counter::kInvert);
-    state.counters["ns/linha"] = benchmark::Counter(state.counters["ns/linha"].value * 1e9,
-                                                    state.counters["ns/linha"].flags);
 }
+
+// The public batch call, on the way the engine chose: what the Python and
+// JavaScript batches run.
+void BM_ValidaLinhas(benchmark::State& state)
+{
+    const Mix& mix = TheMix();
+    std::vector<std::uint8_t> verdicts;
+    verdicts.reserve(mix.lines.size());
+    for (auto _ : state) {
+        verdicts.clear();
+        benchmark::DoNotOptimize(TCMC7::ValidaLinhas(mix.text, verdicts));
+    }
+    PerLine(state, mix.lines.size());
+}
+BENCHMARK(BM_ValidaLinhas);
 
 void RegisterWay(const cmc7_detail::ReadingWay& way)
 {
