@@ -743,9 +743,9 @@ CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
 {
     __m512i values;
     const std::uint64_t digits = DigitsAvx512(bytes, n, values);
-    if (std::popcount(digits) != static_cast<int>(TCMC7::BandDigits)) {
-        return false;
-    }
+    // Judged whatever the count, and the count checked last: a branch on it
+    // would be mispredicted on every batch's mix of good and bad lines.
+    const bool thirty = std::popcount(digits) == static_cast<int>(TCMC7::BandDigits);
     const __m512i packed = _mm512_maskz_compress_epi8(digits, values);
     // (The masked forms throughout: GCC's plain forms start from an
     // "undefined" vector that its own warnings then flag.)
@@ -756,7 +756,8 @@ CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
     // Each span's sum is now the first byte of its sixteen.
     const __m512i tens = _mm512_permutex2var_epi8(Load512(kTens.of.data()), sums, Load512(kTens.of.data() + 64));
     constexpr std::uint64_t firsts = 0x0000000100010001ULL;
-    return (_mm512_test_epi8_mask(tens, tens) & firsts) == firsts;
+    return static_cast<bool>(static_cast<int>(thirty)
+                             & static_cast<int>((_mm512_test_epi8_mask(tens, tens) & firsts) == firsts));
 }
 
 CMC7_AVX512 inline bool ValidAvx512(const char* at, std::size_t n, std::size_t room) noexcept
@@ -810,7 +811,11 @@ CMC7_AVX512 __attribute__((flatten)) TCMC7::Contagem LinesAvx512(std::string_vie
 std::array<ReadingWay, 4> AvailableWays() noexcept
 {
     const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    const bool avx2 = ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    // The AVX2 way leans on BMI2's bit extraction, which the first two Zen
+    // generations run in microcode, many times slower than SSSE3's way.
+    const bool slowBitExtraction = __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2");
+    const bool avx2 =
+        ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !slowBitExtraction;
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
         && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
         && __builtin_cpu_supports("avx512vbmi2");
