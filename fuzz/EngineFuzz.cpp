@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint8_t v : expectedVerdicts) {
         expectedValid += v;
     }
-    const std::size_t cut = cuts.empty() ? 0 : cuts[(size > 0 ? data[0] : 0) % cuts.size()];
+    const std::size_t blockCut = cuts.empty() ? 0 : cuts[(size > 0 ? data[0] : 0) % cuts.size()];
     for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
         if (!way.available) {
             continue;
@@ -106,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(cr == (size > 0 && text.back() == '\r'));
         std::vector<std::uint8_t> fed;
         bool crFed = false;
-        const TCMC7::Contagem first = way.lines(text.substr(0, cut), crFed, &fed);
+        const TCMC7::Contagem first = way.lines(text.substr(0, blockCut), crFed, &fed);
         bool crCount = crFed;
-        const TCMC7::Contagem second = way.lines(text.substr(cut), crFed, &fed);
-        Check(way.lines(text.substr(cut), crCount, nullptr) == second && fed == verdicts);
+        const TCMC7::Contagem second = way.lines(text.substr(blockCut), crFed, &fed);
+        Check(way.lines(text.substr(blockCut), crCount, nullptr) == second && fed == verdicts);
         Check(first.Linhas + second.Linhas == whole.Linhas && first.Validas + second.Validas == whole.Validas);
     }
 
