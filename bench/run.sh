@@ -75,7 +75,7 @@ echo "ns a line, one core, on the lines of $file (median of 3):"
 CMC7_BENCH_FILE=$file "$engine" --benchmark_filter='^BM_(Valida|Le|ContaLinhas|ValidaLinhas)/' \
   --benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
   awk '/_median/ { split($1, p, "/"); sub(/^BM_/, "", p[1]); sub(/_median$/, "", p[2])
-                   for (i = 2; i <= NF; i++) if ($i ~ /^ns\/linha=/) { v = $i; sub(/ns\/linha=/, "", v) }
+                   for (i = 2; i <= NF; i++) if ($i ~ /^ns\/linha=/) { v = $i; sub(/ns\/linha=/, "", v); sub(/s$/, "", v) }
                    ns[p[2], p[1]] = v; if (!(p[2] in seen)) { seen[p[2]] = 1; order[++k] = p[2] } }
        END { printf "  %-12s %8s %8s %12s %13s\n", "way", "Valida", "Le", "ContaLinhas", "ValidaLinhas"
              for (i = 1; i <= k; i++) printf "  %-12s %8s %8s %12s %13s\n", order[i], ns[order[i], "Valida"],
@@ -98,7 +98,7 @@ if command -v em++ >/dev/null && command -v node >/dev/null; then
     webfile=$(echo "$out" | sed -n 1p)
     web=$(echo "$out" | sed -n 's/^validaLinhas \([0-9.]*\) ns\/linha$/\1/p')
     native=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas$' --benchmark_min_time=0.5 2>/dev/null |
-      sed -n 's/.*ns\/linha=\([0-9.]*\).*/\1/p')
+      sed -n 's/.*ns\/linha=\([0-9.]*\)s*.*/\1/p')
     echo "WebAssembly validaLinhas $web ns a line, native TCMC7::ValidaLinhas $native"
     ratios+="$(awk -v w="$web" -v n="$native" 'BEGIN { printf "%.3f", w / n }')"$'\n'
   done

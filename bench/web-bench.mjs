@@ -4,12 +4,13 @@
 //
 //   node bench/web-bench.mjs [LINES]     (default 1000000; the file is kept in bench/out/)
 //   node bench/web-bench.mjs LINES --lote
-//       only validaLinhas on the file, best of 5: prints the file's path and
+//       only validaLinhas on the file, best of 5 in processor time: prints
+//       the file's path and
 //       "validaLinhas NS ns/linha" (bench/run.sh sets it beside the native
 //       batch on the same file)
 //
 // Needs the package built (web/scripts/build.sh).  The file is generated
-// through the package itself, in the mix of bench/MakeBands.cpp (mostly
+// through the package itself, in the mix of bench/BandMix.h (mostly
 // valid bands in assorted layouts, some with a changed digit, 29 or 31
 // digits, empty lines, garbage), plus two rarer kinds that show where the
 // validators differ: a band followed, past the 255th byte, by more digits,
@@ -113,10 +114,13 @@ const buffer = readFileSync(arquivo);
 if (soLote) {
   let melhor = Infinity;
   let n = 0;
+  // Processor time, as the native benchmark counts it: on a machine
+  // shared with other work the wall clock says more of the others.
   for (let k = 0; k < 5; ++k) {
-    const t0 = process.hrtime.bigint();
+    const t0 = process.cpuUsage();
     n = validaLinhas(buffer).linhas;
-    melhor = Math.min(melhor, Number(process.hrtime.bigint() - t0));
+    const t = process.cpuUsage(t0);
+    melhor = Math.min(melhor, (t.user + t.system) * 1000);
   }
   console.log(arquivo.pathname);
   console.log(`validaLinhas ${(melhor / n).toFixed(2)} ns/linha`);

@@ -245,6 +245,31 @@ __attribute__((flatten)) TCMC7::Contagem LinesPortable(std::string_view block, b
 
 // ---- The SSSE3 way ---------------------------------------------------------------
 
+// A byte shuffle whose indices are 0 to 15, or 0x80 for "no byte"; and the
+// sum of each half's eight bytes, in the low bits of that half (its high
+// 32 bits are left unspecified).  WebAssembly's own instructions do both in
+// fewer steps than its SSE header's stand-ins.
+#if defined(__wasm_simd128__)
+inline __m128i Shuffle(__m128i bytes, __m128i indices) noexcept
+{
+    return wasm_i8x16_swizzle(bytes, indices);
+}
+inline __m128i SumEights(__m128i bytes) noexcept
+{
+    const v128_t quarters = wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(bytes));
+    return wasm_i32x4_add(quarters, wasm_u64x2_shr(quarters, 32));
+}
+#else
+CMC7_SSSE3 inline __m128i Shuffle(__m128i bytes, __m128i indices) noexcept
+{
+    return _mm_shuffle_epi8(bytes, indices);
+}
+CMC7_SSSE3 inline __m128i SumEights(__m128i bytes) noexcept
+{
+    return _mm_sad_epu8(bytes, _mm_setzero_si128());
+}
+#endif
+
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
 // front of an 8-byte group (0x80, "no byte", after them).
 struct PackTable {
@@ -288,14 +313,14 @@ constexpr SlideTable kSlide{};
 CMC7_SSSE3 inline void Place(__m128i packed, unsigned at, __m128i& lo, __m128i& hi) noexcept
 {
     const auto* slide = kSlide.index.data();
-    lo = _mm_or_si128(lo, _mm_shuffle_epi8(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 32 - at))));
-    hi = _mm_or_si128(hi, _mm_shuffle_epi8(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 48 - at))));
+    lo = _mm_or_si128(lo, Shuffle(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 32 - at))));
+    hi = _mm_or_si128(hi, Shuffle(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 48 - at))));
 }
 
 // The bytes of an 8-byte group that `mask` marks, packed to its front.
 CMC7_SSSE3 inline __m128i Pack(__m128i group, unsigned mask) noexcept
 {
-    return _mm_shuffle_epi8(group, _mm_set_epi64x(static_cast<long long>(0x8080808080808080ULL),
+    return Shuffle(group, _mm_set_epi64x(static_cast<long long>(0x8080808080808080ULL),
                                                   static_cast<long long>(kPack.order[mask])));
 }
 
@@ -372,10 +397,9 @@ CMC7_SSSE3 inline std::array<int, 3> Sums(__m128i lo, __m128i hi) noexcept
     };
     const __m128i low = share(lo, Half(kTwoBytes, 0));
     const __m128i high = share(hi, Half(kTwoBytes, 1));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i sumLow = _mm_sad_epu8(_mm_and_si128(low, Half(kLowSpans, 0)), zero);
-    const __m128i sum8 = _mm_sad_epu8(_mm_and_si128(high, Half(kHighSpan8, 1)), zero);
-    const __m128i sum30 = _mm_sad_epu8(_mm_and_si128(high, Half(kHighSpan30, 1)), zero);
+    const __m128i sumLow = SumEights(_mm_and_si128(low, Half(kLowSpans, 0)));
+    const __m128i sum8 = SumEights(_mm_and_si128(high, Half(kHighSpan8, 1)));
+    const __m128i sum30 = SumEights(_mm_and_si128(high, Half(kHighSpan30, 1)));
     return {_mm_extract_epi16(sumLow, 4) + _mm_cvtsi128_si32(sum8), _mm_cvtsi128_si32(sumLow),
             _mm_cvtsi128_si32(sum30) + _mm_extract_epi16(sum30, 4)};
 }
