@@ -198,18 +198,31 @@ export function completaLinha(campos = {}) {
 const BLOCO = 1 << 20;
 let bloco = 0;
 
+// Where the line that holds bytes[i] ends: the index after its CR, LF or
+// CR LF (bytes.length when it has none).  `passo` -1 looks back instead:
+// the index after the last line end before i, or -1.
+function fimDeLinha(bytes, i, passo, limite) {
+  for (; passo > 0 ? i < limite : i >= limite; i += passo) {
+    const b = bytes[i];
+    if (b === 10 || b === 13) {
+      return b === 13 && bytes[i + 1] === 10 ? i + 2 : i + 1;
+    }
+  }
+  return passo > 0 ? bytes.length : -1;
+}
+
 /**
  * Judges every line of a buffer (a Uint8Array or a Node Buffer, read as
- * bytes, as the command-line tool reads a file): lines end at LF, a last
- * line without one counts, each is judged on its first 255 bytes.  Returns
- * the counts and one verdict per line (1 valid, 0 not).
+ * bytes, as the command-line tool reads a file): CR, LF and CR LF each end
+ * a line, a last line without an end counts, each is judged on its first
+ * 255 bytes.  Returns the counts and one verdict per line (1 valid, 0 not).
  */
 export function validaLinhas(bytes) {
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('validaLinhas: as linhas devem vir num Uint8Array ou Buffer');
   }
   if (bloco === 0) {
-    bloco = w.malloc(BLOCO);
+    bloco = w.malloc(BLOCO + 1);
     if (bloco === 0) throw new RangeError('validaLinhas: sem memória para o bloco de linhas');
   }
   const partes = [];
@@ -220,14 +233,15 @@ export function validaLinhas(bytes) {
     let fim = Math.min(inicio + BLOCO, bytes.length);
     let proximo = fim;
     if (fim < bytes.length) {
-      const lf = bytes.lastIndexOf(10, fim - 1);
-      if (lf >= inicio) {
-        fim = proximo = lf + 1;
+      // The block ends after its last line end (a CR LF kept whole, so the
+      // block may run one byte over).
+      const corte = fimDeLinha(bytes, fim - 1, -1, inicio);
+      if (corte > inicio) {
+        fim = proximo = corte;
       } else {
         // One line longer than a block: its first block stands for it
         // (far more than the bytes the engine reads), the rest is skipped.
-        const seguinte = bytes.indexOf(10, fim);
-        proximo = seguinte === -1 ? bytes.length : seguinte + 1;
+        proximo = fimDeLinha(bytes, fim, 1, bytes.length);
       }
     }
     views();

@@ -211,6 +211,33 @@ describe('validaLinhas', () => {
     assert.ok(r.veredictos instanceof Uint8Array);
   });
 
+  test('CR, LF e CR LF terminam uma linha (CR LF conta uma vez)', () => {
+    const casos = [
+      [`${BANDA}\r${BANDA}\n`, [1, 1]],
+      [`${BANDA}\r\r\n${BANDA}`, [1, 0, 1]],
+      [`${BANDA}\n\r${BANDA}\r`, [1, 0, 1]],
+      ['\r', [0]],
+      ['\r\n', [0]],
+    ];
+    for (const [texto, veredictos] of casos) {
+      assert.deepEqual([...validaLinhas(bytes(texto)).veredictos], veredictos, JSON.stringify(texto));
+    }
+  });
+
+  test('um CR LF na divisa de dois blocos conta uma vez', () => {
+    // Lines of 35 bytes up to a CR that is the block's last byte, its LF
+    // the next block's first; and a file of CR-ended lines only.
+    const linha = `${BANDA}\n`;
+    const antes = linha.repeat(Math.floor(((1 << 20) - 1 - BANDA.length) / linha.length));
+    const enchimento = 'x'.repeat((1 << 20) - 1 - antes.length - BANDA.length);
+    const r = validaLinhas(bytes(`${antes}${enchimento}${BANDA}\r\n${BANDA}\r\n`));
+    assert.equal(r.linhas, antes.length / linha.length + 2);
+    assert.deepEqual([...r.veredictos.slice(-2)], [1, 1]);
+    assert.equal(r.validas, r.linhas);
+    const soCR = validaLinhas(bytes(`${BANDA}\r`.repeat(60000)));
+    assert.deepEqual([soCR.linhas, soCR.validas], [60000, 60000]);
+  });
+
   test('casos de borda: vazio, só LF, LF no fim', () => {
     assert.equal(validaLinhas(new Uint8Array()).linhas, 0);
     assert.deepEqual([...validaLinhas(bytes('\n')).veredictos], [0]);
