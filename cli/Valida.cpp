@@ -4,6 +4,7 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
+#include "LineEnds.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
@@ -74,6 +75,8 @@ struct Job {
     LineNumber number{1};        // number of the next line to judge
     const Baton* before = nullptr; // the number of this batch's first line
     Baton* after = nullptr;        // the number of the next batch's first line
+    LineEnds ends;                  // where its lines end, found once
+    std::vector<std::uint8_t> verdicts; // of each line, when only counted
     std::unique_ptr<char[]> rows;
     std::size_t rowsSize = 0;
     Totals totals;
@@ -84,22 +87,20 @@ struct Job {
 bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
 {
     if (options.countOnly) {
-        Totals t;
-        ScanLines(job.text, 0, [&t](const char* begin, const char* end) {
-            t.valid += TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}).Valida ? 1U : 0U;
-            ++t.lines;
-            return true;
-        });
-        job.totals = t;
+        // The engine's batch: a verdict a line, no reading built.
+        job.verdicts.clear();
+        job.totals.valid = TCMC7::ValidaLinhas(job.text, job.verdicts);
+        job.totals.lines = job.verdicts.size();
         job.judged = job.text.size();
         return true;
     }
     if (!job.started) {
-        // Lines are counted first, so that the next batch learns its first
-        // number without waiting for this one's rows.
+        // The line ends are found first, once: their count tells the next
+        // batch its first number without waiting for this one's rows.
         job.started = true;
         job.totals = Totals{};
-        job.totals.lines = CountLines(job.text);
+        job.ends.Find(job.text);
+        job.totals.lines = job.ends.Lines();
         std::uint64_t first = 0;
         while ((first = job.before->load(std::memory_order_acquire)) == 0) {
             job.before->wait(0, std::memory_order_acquire);
@@ -127,7 +128,7 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         }
         grouped = 0;
     };
-    job.judged = ScanLines(job.text, job.judged, [&](const char* begin, const char* end) {
+    job.judged = job.ends.Each(job.judged, [&](const char* begin, const char* end) {
         RowSource& source = group[grouped++];
         // Built in place.
         ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
