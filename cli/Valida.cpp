@@ -76,7 +76,6 @@ struct Job {
     const Baton* before = nullptr; // the number of this batch's first line
     Baton* after = nullptr;        // the number of the next batch's first line
     LineEnds ends;                  // where its lines end, found once
-    std::vector<std::uint8_t> verdicts; // of each line, when only counted
     std::unique_ptr<char[]> rows;
     std::size_t rowsSize = 0;
     Totals totals;
@@ -87,10 +86,10 @@ struct Job {
 bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
 {
     if (options.countOnly) {
-        // The engine's batch: a verdict a line, no reading built.
-        job.verdicts.clear();
-        job.totals.valid = TCMC7::ValidaLinhas(job.text, job.verdicts);
-        job.totals.lines = job.verdicts.size();
+        // The engine's batch: the validity of each line alone, no reading built.
+        const TCMC7::Contagem c = TCMC7::ContaLinhas(job.text);
+        job.totals.lines = c.Linhas;
+        job.totals.valid = c.Validas;
         job.judged = job.text.size();
         return true;
     }
