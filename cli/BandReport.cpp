@@ -202,8 +202,7 @@ std::string FileColumn(Format format, std::string_view file)
 namespace {
 
 constexpr std::uint64_t kEightDigits = 100000000;
-constexpr std::uint64_t kBias = 0xF6F6F6F6F6F6F6F6ULL;  // digit 0 in each byte
-constexpr std::uint64_t kAscii = 0xC6C6C6C6C6C6C6C6ULL; // bias minus '0'
+constexpr std::uint64_t kAscii = 0xC6C6C6C6C6C6C6C6ULL; // the bias minus '0' in each byte
 
 } // namespace
 
@@ -228,24 +227,6 @@ void LineNumber::SetHigh() noexcept
     lowDigits_ = 1;
     nextPower_ = 10;
     while (lowDigits_ < 8 && n_ >= nextPower_) {
-        ++lowDigits_;
-        nextPower_ *= 10;
-    }
-}
-
-void LineNumber::Next() noexcept
-{
-    ++n_;
-    const std::uint64_t y = low_ + 1;
-    if (y == 0) { // all eight digits were 9
-        low_ = kBias;
-        SetHigh();
-        return;
-    }
-    // The digits that carried are now zero bytes at the bottom: bias them.
-    const auto carried = static_cast<unsigned>(__builtin_ctzll(y)) / 8;
-    low_ = y | (kBias & ((std::uint64_t{1} << (8 * carried)) - 1));
-    if (highDigits_ == 0 && n_ == nextPower_) {
         ++lowDigits_;
         nextPower_ *= 10;
     }
@@ -307,20 +288,13 @@ const PartPlaces& Places()
 
 } // namespace
 
-void RowSource::Take() noexcept
-{
-    if (reading.TemBanda()) {
-        std::memcpy(digits, reading.Banda.data(), TCMC7::BandDigits);
-    }
-}
-
 char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNumber& line,
                const RowSource& source) noexcept
 {
     const TCMC7::Leitura& r = source.reading;
     const PartPlaces& places = Places();
     const auto part = [&](char* at, std::size_t i) {
-        return PutFixed<16>(at, source.digits + places.at[i], places.size[i]);
+        return PutFixed<16>(at, source.Digits() + places.at[i], places.size[i]);
     };
     if (format == Format::Json) {
         *p++ = '{';
@@ -382,8 +356,7 @@ void AppendRow(std::string& out, Format format, std::string_view fileColumn, std
 {
     const std::size_t start = out.size();
     out.resize(start + fileColumn.size() + kRowMax);
-    RowSource source{reading};
-    source.Take();
+    const RowSource source{reading};
     char* const end = WriteRow(out.data() + start, format, fileColumn, LineNumber(line), source);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }

@@ -4,10 +4,12 @@
 
 #include "CMC7.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace cli {
 
@@ -38,13 +40,31 @@ constexpr std::size_t kRowMax = 512;
 class LineNumber {
 public:
     explicit LineNumber(std::uint64_t n) noexcept;
-    void Next() noexcept;
+    // Inline: it runs once a row.
+    void Next() noexcept
+    {
+        ++n_;
+        const std::uint64_t y = low_ + 1;
+        if (y == 0) { // all eight digits were 9
+            low_ = kBias;
+            SetHigh();
+            return;
+        }
+        // The digits that carried are now zero bytes at the bottom: bias them.
+        const auto carried = static_cast<unsigned>(__builtin_ctzll(y)) / 8;
+        low_ = y | (kBias & ((std::uint64_t{1} << (8 * carried)) - 1));
+        if (highDigits_ == 0 && n_ == nextPower_) {
+            ++lowDigits_;
+            nextPower_ *= 10;
+        }
+    }
     // Writes the digits at `out` (which has room for 32 bytes) and returns
     // their end.
     char* Put(char* out) const noexcept;
     std::string Text() const;
 
 private:
+    static constexpr std::uint64_t kBias = 0xF6F6F6F6F6F6F6F6ULL; // digit 0 in each byte
     void SetHigh() noexcept;
 
     std::uint64_t n_ = 0;
@@ -55,16 +75,26 @@ private:
     std::size_t highDigits_ = 0;
 };
 
-// A reading with its 30 digits (when it has them) copied where a part may
-// be moved 16 bytes at a time.  Rows are written from these a few lines
-// after the readings: reading a part back at once from the bytes the engine
-// has just stored would stall the processor's store forwarding.
+// A reading kept for its row.  A part of the 30 digits is moved 16 bytes
+// at a time, reading on past the part into the rest of this object (the
+// room after the reading makes sure there is enough of it).  Rows are
+// written from these a few lines after the readings: reading a part back
+// at once from the bytes the engine has just stored would stall the
+// processor's store forwarding.
 struct RowSource {
     TCMC7::Leitura reading;
-    char digits[48] = {};
+    char room[16] = {};
 
-    void Take() noexcept;  // copies the digits of `reading`
+    // The 30 digits (when the reading has them) as bytes of this object,
+    // with at least 16 more bytes of it after any of them.
+    const char* Digits() const noexcept
+    {
+        return reinterpret_cast<const char*>(this) + offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda);
+    }
 };
+static_assert(std::is_standard_layout_v<RowSource>);
+static_assert(offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda) + TCMC7::BandDigits + 16
+              <= sizeof(RowSource));
 
 // Writes the row of one line at `out`, which has room for
 // fileColumn.size() + kRowMax bytes, and returns the end of the row.

@@ -131,7 +131,6 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         RowSource& source = group[grouped++];
         // Built in place.
         ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
-        source.Take();
         if (grouped < kRowGroup) {
             return true;
         }
