@@ -434,6 +434,10 @@ int Valida(const std::vector<std::string>& args)
     }
     options.onlyInvalid = parsed.Has("so-invalidas");
     options.countOnly = parsed.Has("contagem");
+    if (options.countOnly) {
+        // No rows to hold: larger batches, handed between threads less often.
+        options.batchBytes = std::size_t{1} << 20;
+    }
     std::vector<std::string> files = parsed.operands;
     if (files.empty()) {
         files.emplace_back("-");
