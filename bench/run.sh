@@ -31,18 +31,18 @@ median() {
   sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
 
-# Seconds one command takes; the file stays in the page cache.  Status 1
-# (some line invalid) is a result; anything else means nothing was measured.
+# Seconds one command takes, on the clock and of processor time (user and
+# system, all its threads): "wall cpu".  The file stays in the page cache.
+# Status 1 (some line invalid) is a result; anything else means nothing was
+# measured.
 seconds() {
-  local t0 t1 status=0
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || status=$?
-  t1=$(date +%s.%N)
+  local TIMEFORMAT='%R %U %S' times status=0
+  times=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || status=$?
   if [ "$status" -gt 1 ]; then
     echo "bench: '$*' failed with status $status" >&2
     exit 1
   fi
-  echo "$t0 $t1" | awk '{printf "%.4f", $2 - $1}'
+  echo "$times" | awk '{printf "%.4f %.4f", $1, $2 + $3}'
 }
 cat "$file" >/dev/null
 table=""
@@ -52,17 +52,23 @@ for _ in $(seq "$runs"); do
   full=$(seconds "$tool" valida "$file")
   table+="$wc $count $full"$'\n'
 done
+# On a loaded machine the clock ratios swing with what else runs; the
+# processor-time ratios say what each costs, and move much less.
 printf '%s' "$table" | awk '
   function median(a, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
-  { n++; wc[n] = $1; c[n] = $2; f[n] = $3; rc[n] = $2 / $1; rf[n] = $3 / $1
-    printf "run %d: wc -l %.3f s, --contagem %.3f s (%.2fx), full rows %.3f s (%.2fx)\n", n, $1, $2, rc[n], $3, rf[n] }
+  { n++; wc[n] = $1; c[n] = $3; f[n] = $5; rc[n] = $3 / $1; rf[n] = $5 / $1
+    pc[n] = $4 / ($2 > 0 ? $2 : 0.001); pf[n] = $6 / ($2 > 0 ? $2 : 0.001)
+    printf "run %d: wc -l %.3f s, --contagem %.3f s (%.2fx), full rows %.3f s (%.2fx); processor time %.3f s, %.2fx, %.2fx\n",
+      n, $1, $3, rc[n], $5, rf[n], $2, pc[n], pf[n] }
   END {
     printf "median wc -l                     %7.3f s\n", median(wc, n)
-    printf "median cmc7 valida --contagem    %7.3f s   paired ratio %.2f (target 1.5)\n", median(c, n), median(rc, n)
-    printf "median cmc7 valida > /dev/null   %7.3f s   paired ratio %.2f (target 3.0)\n", median(f, n), median(rf, n)
+    printf "median cmc7 valida --contagem    %7.3f s   paired ratio %.2f (target 1.5), processor time %.2f\n",
+      median(c, n), median(rc, n), median(pc, n)
+    printf "median cmc7 valida > /dev/null   %7.3f s   paired ratio %.2f (target 3.0), processor time %.2f\n",
+      median(f, n), median(rf, n), median(pf, n)
   }'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
