@@ -1,19 +1,26 @@
 // Ways of reading a file of lines, timed side by side with `wc -l` in the
 // same run, every line judged by the engine.
 //
-//   cmc7_input_bench FILE [ROUNDS] [--julgar leitura|validade|nada]
+//   cmc7_input_bench FILE [ROUNDS] [--julgar leitura|validade|nada] [--ferramenta CMC7]
 //
 // Each round times, in an order that turns from round to round so that
 // none always runs right after another: `wc -l FILE`; a fresh mapping of the
-// file (one thread, two threads over its halves, and one thread asking the
-// kernel to fill the page tables 4 MiB ahead); read() into one reused 1 MiB
-// buffer; two threads taking turns at read(), each into its own buffer;
-// two threads each pread()ing its half into its own buffer; and the same
-// file through a pipe from `cat` (`cat | wc -l` beside it): read() with the
-// pipe as the system leaves it and enlarged to 1 MiB, one thread and two
-// taking turns.  The medians of each round's own ratios to `wc -l` are
-// printed: the machine's load changes from minute to minute, a ratio taken
-// within one round much less.
+// file (one thread, two threads over its halves, with and without letting
+// the pages go 4 MiB at a time as a reader with bounded memory must, and
+// one thread asking the kernel to fill the page tables 4 MiB ahead); read()
+// into one reused buffer of 1 MiB or 128 KiB; two threads taking turns at
+// read(), each into its own buffer; two threads each pread()ing its half
+// into its own buffer; the same file through a pipe from `cat` (`cat | wc -l`
+// beside it): read() with the pipe as the system leaves it and enlarged to
+// 1 MiB, one thread and two taking turns; and, given --ferramenta, the tool
+// itself (`cmc7 valida --contagem` and its full rows, both to /dev/null).
+//
+// Printed for each: the median of each round's own ratio to that round's
+// `wc -l` (the machine's load changes from minute to minute, a ratio taken
+// within one round much less), and the processor time a line, this process
+// and its children (cat, wc, the tool) together, with its ratio to wc's.
+// Lines are judged with the whole reading (leitura), the validity alone
+// (validade) or not at all (nada: what finding the lines costs).
 //
 // Line ends (LF, CR, or CR LF as one) are found 64 bytes at a time, with
 // the widest vector instructions the processor has (chosen at run time) or
@@ -209,7 +216,7 @@ inline bool Judged(const char* begin, const char* end)
 // is kept from one piece of text to the next.
 class Cutter {
 public:
-    Cutter(EndMasks ends, Judge judge) : ends_(ends), judge_(judge) {}
+    Cutter(EndMasks ends, Judge judge, bool flatten = false) : ends_(ends), judge_(judge), flatten_(flatten) {}
 
     // Judges the complete lines of p[0, n), which starts at a line's start;
     // returns where the unfinished last line starts (n if none).
@@ -253,11 +260,24 @@ private:
     {
         // Masks a piece at a time, so that text and masks stay in the
         // nearest caches between the two passes.
-        constexpr std::size_t kPiece = 16384;
+        constexpr std::size_t kPiece = 4096;
         std::array<std::uint64_t, kPiece / 64 + 1> masks;
+        std::array<std::uint32_t, kPiece + 4> places;
         std::size_t start = 0;
         std::size_t crEnd = afterCr_ ? 0 : SIZE_MAX; // where an LF would complete a CR LF
         std::uint64_t lines = 0, valid = 0;
+        const auto end = [&](std::size_t pos) {
+            const char c = p[pos];
+            if (pos == crEnd && c == '\n') {
+                start = pos + 1;
+                crEnd = SIZE_MAX;
+                return;
+            }
+            ++lines;
+            valid += Judged<J>(p + start, p + std::min(pos, start + TCMC7::ShortTextMax)) ? 1U : 0U;
+            crEnd = c == '\r' ? pos + 1 : SIZE_MAX;
+            start = pos + 1;
+        };
         for (std::size_t base = 0; base < n; base += kPiece) {
             const std::size_t len = std::min(kPiece, n - base);
             std::size_t blocks = len / 64;
@@ -268,23 +288,35 @@ private:
                 ends_(tail.data(), 1, masks.data() + blocks);
                 ++blocks;
             }
+            if (!flatten_) {
+                // Bit by bit: the loop over a block's ends is left at an
+                // unforeseeable count, a mispredicted branch a block.
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    for (std::uint64_t m = masks[b]; m != 0; m &= m - 1) {
+                        end(base + 64 * b + static_cast<std::size_t>(std::countr_zero(m)));
+                    }
+                }
+                continue;
+            }
+            // The ends' places first, four written whether there or not:
+            // a block's ends then cost no mispredicted branch each.
+            std::size_t count = 0;
             for (std::size_t b = 0; b < blocks; ++b) {
                 std::uint64_t m = masks[b];
-                const std::size_t at = base + 64 * b;
-                while (m != 0) {
-                    const std::size_t pos = at + static_cast<std::size_t>(std::countr_zero(m));
+                const auto at = static_cast<std::uint32_t>(64 * b);
+                const auto many = static_cast<std::size_t>(std::popcount(m));
+                std::uint32_t* out = places.data() + count;
+                for (int k = 0; k < 4; ++k) {
+                    out[k] = at + static_cast<std::uint32_t>(std::countr_zero(m));
                     m &= m - 1;
-                    const char c = p[pos];
-                    if (pos == crEnd && c == '\n') {
-                        start = pos + 1;
-                        crEnd = SIZE_MAX;
-                        continue;
-                    }
-                    ++lines;
-                    valid += Judged<J>(p + start, p + std::min(pos, start + TCMC7::ShortTextMax)) ? 1U : 0U;
-                    crEnd = c == '\r' ? pos + 1 : SIZE_MAX;
-                    start = pos + 1;
                 }
+                for (out += 4; m != 0; m &= m - 1) {
+                    *out++ = at + static_cast<std::uint32_t>(std::countr_zero(m));
+                }
+                count += many;
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                end(base + places[k]);
             }
         }
         totals_.lines += lines;
@@ -295,6 +327,7 @@ private:
 
     EndMasks ends_;
     Judge judge_;
+    bool flatten_;
     bool afterCr_ = false;
     Totals totals_;
 };
@@ -650,7 +683,9 @@ pid_t Spawn(const std::vector<std::string>& argv, int in, int out)
     return pid;
 }
 
-void Reap(pid_t pid, const std::string& name)
+// Waits for a child; status 1 is a result when `oneIsResult` (the tool
+// says some line is invalid), anything else but 0 a failure.
+void Reap(pid_t pid, const std::string& name, bool oneIsResult = false)
 {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -658,9 +693,39 @@ void Reap(pid_t pid, const std::string& name)
             FailErrno("waitpid");
         }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !(oneIsResult && WEXITSTATUS(status) == 1))) {
         Fail(name + " failed");
     }
+}
+
+// Runs the tool on the file, its rows or totals to /dev/null.
+void RunTool(const std::string& tool, const std::vector<std::string>& options, const std::string& file)
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+        FailErrno("/dev/null");
+    }
+    std::vector<std::string> argv{tool, "valida"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(file);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, null, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, null, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, tool.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(null);
+    if (error != 0) {
+        errno = error;
+        FailErrno("posix_spawn " + tool);
+    }
+    Reap(pid, tool, true);
 }
 
 // Runs `wc -l` on the file, or on `cat FILE |`, and gives its count.
@@ -773,8 +838,11 @@ int OpenFile(const std::string& file)
     return fd;
 }
 
-// Times each way of finding line ends over the same bytes in memory.
-void TimeEndWays(const std::string& file, std::uint64_t fileLines, off_t fileSize)
+// Times each way of finding line ends over the same bytes in memory: the
+// file's first MiB again and again (in the nearest caches) and its first
+// 64 MiB once (from memory), the ends taken bit by bit or their places
+// listed first.
+void TimeEndWays(const std::string& file, off_t fileSize)
 {
     const std::size_t size = static_cast<std::size_t>(std::min<off_t>(fileSize, off_t{64} << 20));
     std::vector<char> text(size);
@@ -788,25 +856,38 @@ void TimeEndWays(const std::string& file, std::uint64_t fileLines, off_t fileSiz
         have += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    const double linesHere = static_cast<double>(fileLines) * static_cast<double>(size) / static_cast<double>(fileSize);
-    std::printf("line ends over %zu MiB in memory (thread cpu ns a line, median of 7; lines counted, none judged):\n",
-                size >> 20);
+    std::printf("line ends found in memory, lines counted, none judged (thread cpu ns a line, median of 7):\n");
+    std::printf("  %-9s %16s %16s %16s %16s\n", "", "1 MiB, by bit", "1 MiB, listed", "64 MiB, by bit",
+                "64 MiB, listed");
+    std::uint64_t agreed = 0;
     for (const EndWay& way : EndWays()) {
         if (!way.available) {
             std::printf("  %-9s not on this processor\n", way.name);
             continue;
         }
-        std::vector<double> ns;
-        std::uint64_t lines = 0;
-        for (int r = 0; r < 7; ++r) {
-            Cutter cutter(way.masks, Judge::Nada);
-            const double t0 = ThreadSeconds();
-            cutter.Lines(text.data(), text.size());
-            const double t1 = ThreadSeconds();
-            lines = cutter.totals().lines;
-            ns.push_back((t1 - t0) * 1e9 / linesHere);
+        std::printf("  %-9s", way.name);
+        for (const std::size_t part : {std::min(size, kMiB), size}) {
+            const std::size_t repeat = std::max<std::size_t>(1, size / part);
+            for (const bool flatten : {false, true}) {
+                std::vector<double> ns;
+                for (int r = 0; r < 7; ++r) {
+                    Cutter cutter(way.masks, Judge::Nada, flatten);
+                    const double t0 = ThreadSeconds();
+                    for (std::size_t k = 0; k < repeat; ++k) {
+                        cutter.Lines(text.data(), part);
+                    }
+                    const double t1 = ThreadSeconds();
+                    const std::uint64_t lines = cutter.totals().lines;
+                    if (part == size && agreed != 0 && lines != agreed) {
+                        Fail(std::string("the ways of finding line ends disagree: ") + way.name);
+                    }
+                    agreed = part == size ? lines : agreed;
+                    ns.push_back((t1 - t0) * 1e9 / static_cast<double>(std::max<std::uint64_t>(1, lines)));
+                }
+                std::printf(" %16.2f", Median(ns));
+            }
         }
-        std::printf("  %-9s %6.2f ns a line (%" PRIu64 " lines)\n", way.name, Median(ns), lines);
+        std::printf("\n");
     }
 }
 
@@ -818,6 +899,7 @@ int main(int argc, char** argv)
     int rounds = 5;
     Judge judge = Judge::Leitura;
     std::string judgeName = "leitura";
+    std::string tool; // the built cmc7, timed beside the ways when given
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--julgar" && i + 1 < argc) {
@@ -831,6 +913,8 @@ int main(int argc, char** argv)
             } else {
                 Fail("--julgar takes leitura, validade or nada");
             }
+        } else if (a == "--ferramenta" && i + 1 < argc) {
+            tool = argv[++i];
         } else if (file.empty()) {
             file = argv[i];
         } else {
@@ -838,7 +922,7 @@ int main(int argc, char** argv)
         }
     }
     if (file.empty()) {
-        Fail("usage: cmc7_input_bench FILE [ROUNDS] [--julgar leitura|validade|nada]");
+        Fail("usage: cmc7_input_bench FILE [ROUNDS] [--julgar leitura|validade|nada] [--ferramenta CMC7]");
     }
     const int probe = OpenFile(file);
     struct stat st {};
@@ -875,6 +959,16 @@ int main(int argc, char** argv)
     ways.emplace_back("pipe, read(), 1 thread", [&] { return PipeLines(file, ends, judge, 1, false); });
     ways.emplace_back("pipe 1 MiB, read(), 1 thread", [&] { return PipeLines(file, ends, judge, 1, true); });
     ways.emplace_back("pipe 1 MiB, read() in turns, 2 thr", [&] { return PipeLines(file, ends, judge, 2, true); });
+    if (!tool.empty()) {
+        ways.emplace_back("cmc7 valida --contagem", [&] {
+            RunTool(tool, {"--contagem"}, file);
+            return Totals{};
+        });
+        ways.emplace_back("cmc7 valida > /dev/null", [&] {
+            RunTool(tool, {}, file);
+            return Totals{};
+        });
+    }
 
     std::printf("file: %s (%.0f MiB); %u cores; lines judged with %s; load %s", file.c_str(),
                 static_cast<double>(size) / (1 << 20), cores, judgeName.c_str(), [] {
@@ -889,8 +983,8 @@ int main(int argc, char** argv)
                 }());
 
     // Into the page cache first: every way reads cached bytes.
-    const std::uint64_t fileLines = WcLines(file, true);
-    TimeEndWays(file, fileLines, size);
+    WcLines(file, true);
+    TimeEndWays(file, size);
 
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t k = 0; k < ways.size(); ++k) {
@@ -920,7 +1014,7 @@ int main(int argc, char** argv)
             cpuRatio.push_back(way.cpu[r] / wc.cpu[r]);
         }
         const auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
-        const bool child = way.reference || way.name == "cat | wc -l";
+        const bool child = way.reference || way.name == "cat | wc -l" || way.name.starts_with("cmc7 ");
         std::printf("%-36s %9.3f %8.2f %6.2f-%-6.2f %8.2f %9.2f %9.2f\n", way.name.c_str(), Median(way.wall),
                     Median(ratio), *lo, *hi, Median(way.wall) * 1e9 / lines, Median(way.cpu) * 1e9 / lines,
                     Median(cpuRatio));
