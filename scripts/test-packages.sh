@@ -129,6 +129,12 @@ try "5 6 7 8 9"                            "cmc7 gera --tipo "
 try ""                                     "cmc7 gera --banco "
 try "--compe --conta --cheque"             "cmc7 digitos --c"
 try ""                                     "cmc7 desconhecido --f"
+# Options with a value once; gera's fields from --arquivo or from options.
+try "--formato --help"                     "cmc7 gera --arquivo a.csv --"
+try "--formato --help"                     "cmc7 gera --arquivo=a.csv --"
+try "--compe --cheque --conta"             "cmc7 gera --banco 1 --agencia 2 --c"
+try "--tipo --prefixo --formato --help"    "cmc7 gera --banco 1 --agencia 2 --compe 3 --cheque 4 --conta 5 --"
+try "--contagem"                           "cmc7 valida --formato csv --c"
 EOF
 ) || true
 [ -z "$completions" ] || fail "completion: $completions"
