@@ -1,7 +1,7 @@
 // Ways of reading a file of lines, timed side by side with `wc -l` in the
 // same run, every line judged by the engine.
 //
-//   cmc7_input_bench FILE [ROUNDS] [--julgar leitura|validade|nada] [--ferramenta CMC7]
+//   cmc7_input_bench FILE [ROUNDS] [--julgar validade|leitura|lote|nada] [--ferramenta CMC7]
 //
 // Each round times, in an order that turns from round to round so that
 // none always runs right after another: `wc -l FILE`; a fresh mapping of the
@@ -19,8 +19,10 @@
 // `wc -l` (the machine's load changes from minute to minute, a ratio taken
 // within one round much less), and the processor time a line, this process
 // and its children (cat, wc, the tool) together, with its ratio to wc's.
-// Lines are judged with the whole reading (leitura), the validity alone
-// (validade) or not at all (nada: what finding the lines costs).
+// Lines are judged for their validity alone (validade, the default), with
+// the whole reading (leitura), in whole pieces by the engine's counting
+// batch (lote, as `valida --contagem` does) or not at all (nada: what
+// finding the lines costs).
 //
 // Line ends (LF, CR, or CR LF as one) are found 64 bytes at a time, with
 // the widest vector instructions the processor has (chosen at run time) or
@@ -194,17 +196,19 @@ EndMasks BestEndMasks()
 
 // ---- Judging lines ---------------------------------------------------------
 
-enum class Judge { Leitura, Validade, Nada };
+enum class Judge { Leitura, Validade, Lote, Nada };
 
 // Each line's verdict: the whole reading, the validity alone, or nothing
-// (only the lines counted, to show what finding them costs).
+// (only the lines counted, to show what finding them costs).  (Lote hands
+// whole pieces of text to the engine's counting batch instead; a single
+// line it judges as Validade does.)
 template <Judge J>
 inline bool Judged(const char* begin, const char* end)
 {
     const std::string_view line(begin, static_cast<std::size_t>(end - begin));
     if constexpr (J == Judge::Leitura) {
         return TCMC7::LeBanda(line).Valida;
-    } else if constexpr (J == Judge::Validade) {
+    } else if constexpr (J == Judge::Validade || J == Judge::Lote) {
         return TCMC7::ValidaCMC7(line);
     } else {
         return false;
@@ -225,6 +229,7 @@ public:
         switch (judge_) {
         case Judge::Leitura: return LinesAs<Judge::Leitura>(p, n);
         case Judge::Validade: return LinesAs<Judge::Validade>(p, n);
+        case Judge::Lote: return Batch(p, n);
         case Judge::Nada: break;
         }
         return LinesAs<Judge::Nada>(p, n);
@@ -249,10 +254,26 @@ private:
     {
         switch (judge_) {
         case Judge::Leitura: return Judged<Judge::Leitura>(b, e);
-        case Judge::Validade: return Judged<Judge::Validade>(b, e);
+        case Judge::Validade:
+        case Judge::Lote: return Judged<Judge::Validade>(b, e);
         case Judge::Nada: break;
         }
         return false;
+    }
+
+    // The complete lines handed whole to the engine's counting batch, which
+    // finds their ends itself; only the last end is looked for here.
+    std::size_t Batch(const char* p, std::size_t n)
+    {
+        const auto after = [&](int c) -> std::size_t {
+            const void* at = ::memrchr(p, c, n);
+            return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - p) + 1 : 0;
+        };
+        const std::size_t complete = std::max(after('\n'), after('\r'));
+        const TCMC7::Contagem c = TCMC7::ContaLinhas({p, complete}, afterCr_);
+        totals_.lines += c.Linhas;
+        totals_.valid += c.Validas;
+        return complete;
     }
 
     template <Judge J>
@@ -897,8 +918,8 @@ int main(int argc, char** argv)
 {
     std::string file;
     int rounds = 5;
-    Judge judge = Judge::Leitura;
-    std::string judgeName = "leitura";
+    Judge judge = Judge::Validade;
+    std::string judgeName = "validade";
     std::string tool; // the built cmc7, timed beside the ways when given
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -908,10 +929,12 @@ int main(int argc, char** argv)
                 judge = Judge::Leitura;
             } else if (judgeName == "validade") {
                 judge = Judge::Validade;
+            } else if (judgeName == "lote") {
+                judge = Judge::Lote;
             } else if (judgeName == "nada") {
                 judge = Judge::Nada;
             } else {
-                Fail("--julgar takes leitura, validade or nada");
+                Fail("--julgar takes leitura, validade, lote or nada");
             }
         } else if (a == "--ferramenta" && i + 1 < argc) {
             tool = argv[++i];
@@ -922,7 +945,7 @@ int main(int argc, char** argv)
         }
     }
     if (file.empty()) {
-        Fail("usage: cmc7_input_bench FILE [ROUNDS] [--julgar leitura|validade|nada] [--ferramenta CMC7]");
+        Fail("usage: cmc7_input_bench FILE [ROUNDS] [--julgar validade|leitura|lote|nada] [--ferramenta CMC7]");
     }
     const int probe = OpenFile(file);
     struct stat st {};
