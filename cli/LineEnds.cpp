@@ -11,6 +11,13 @@
 namespace cli {
 namespace {
 
+// How far ahead of the block being read the next bytes are asked for.  A
+// freshly mapped file comes from memory page by page, and the processor's
+// own prefetching stops at each page's end; asked ahead, the next page is
+// on its way while this one is read (about a tenth less processor time for
+// full rows on a 2-core Xeon virtual machine).
+constexpr std::size_t kAhead = 2048;
+
 // The ends of one block from its LF and CR bytes: every CR, and every LF
 // but one right after a CR.
 inline std::uint64_t Fold(std::uint64_t lf, std::uint64_t cr, bool& crBefore) noexcept
@@ -41,6 +48,7 @@ std::size_t MasksPortable(const char* p, std::size_t blocks, std::uint64_t* mask
     std::size_t count = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         std::uint64_t lf = 0, cr = 0;
+        __builtin_prefetch(p + 64 * b + kAhead);
         for (unsigned k = 0; k < 8; ++k) {
             std::uint64_t w;
             std::memcpy(&w, p + 64 * b + 8 * k, 8);
@@ -64,6 +72,7 @@ __attribute__((target("sse2,popcnt"))) std::size_t MasksSse2(const char* p, std:
     std::size_t count = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         std::uint64_t lf = 0, cr = 0;
+        _mm_prefetch(p + 64 * b + kAhead, _MM_HINT_T0);
         for (unsigned k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * b + 16 * k));
             lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, kLf)))} << (16 * k);
@@ -86,6 +95,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t MasksAvx2(const char* p, std:
     const __m256i kLf = _mm256_set1_epi8('\n'), kCr = _mm256_set1_epi8('\r');
     std::size_t count = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
+        _mm_prefetch(p + 64 * b + kAhead, _MM_HINT_T0);
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * b));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * b + 32));
         const std::uint64_t lf = Bits(_mm256_cmpeq_epi8(lo, kLf)) | Bits(_mm256_cmpeq_epi8(hi, kLf)) << 32;
@@ -102,6 +112,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) std::size_t MasksAvx512(const
     const __m512i kLf = _mm512_set1_epi8('\n'), kCr = _mm512_set1_epi8('\r');
     std::size_t count = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
+        _mm_prefetch(p + 64 * b + kAhead, _MM_HINT_T0);
         const __m512i v = _mm512_loadu_si512(p + 64 * b);
         masks[b] = Fold(_mm512_cmpeq_epi8_mask(v, kLf), _mm512_cmpeq_epi8_mask(v, kCr), crBefore);
         count += static_cast<std::size_t>(std::popcount(masks[b]));
