@@ -154,6 +154,22 @@ struct PortableKernel {
 // Always inlined, so that each way's kernel is compiled into its own copy.
 inline constexpr std::size_t kStretch = 4096;
 
+// Writes the offsets (from `at` on) of the `found` bits of `bits` to `out`:
+// four whatever the count (most 64 bytes hold one or two line ends), the
+// rest one by one.  A kernel may list them its own way with K::List(bits,
+// at, out), writing up to 64.
+inline void ListEnds(std::uint64_t bits, std::size_t found, std::size_t at, std::uint16_t* out) noexcept
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        out[k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
+    for (std::size_t k = 4; k < found; ++k) {
+        out[k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
+}
+
 template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
                                                                  std::vector<std::uint8_t>* verdicts)
@@ -177,8 +193,8 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
         }
     };
     // Where each line of a stretch ends (offsets from the stretch), with
-    // room for the unconditional writes below.
-    std::array<std::uint16_t, kStretch + 8> ends;
+    // room for the unconditional writes of the listing.
+    std::array<std::uint16_t, kStretch + 64> ends;
     const char* lineStart = begin;
     if (crAtEnd && begin != end && *begin == '\n') {
         ++lineStart;
@@ -195,17 +211,12 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
             // An LF right after a CR completes that line end: it ends no line.
             const std::uint64_t joined = e.lf & ((e.cr << 1) | afterCr);
             afterCr = e.cr >> 63;
-            std::uint64_t bits = (e.cr | e.lf) & ~joined;
-            // Four written whatever the count (most 64 bytes hold one or
-            // two line ends), the rest one by one.
+            const std::uint64_t bits = (e.cr | e.lf) & ~joined;
             const auto found = static_cast<std::size_t>(std::popcount(bits));
-            for (std::size_t k = 0; k < 4; ++k) {
-                ends[count + k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
-                bits &= bits - 1;
-            }
-            for (std::size_t k = 4; k < found; ++k) {
-                ends[count + k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
-                bits &= bits - 1;
+            if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
+                K::List(bits, at, ends.data() + count);
+            } else {
+                ListEnds(bits, found, at, ends.data() + count);
             }
             count += found;
         }
@@ -813,7 +824,33 @@ CMC7_AVX512 bool ValidBandAvx512(std::string_view text) noexcept
     return ValidAvx512(text.data(), text.size(), text.size());
 }
 
+// Byte k holds k: compressed under a mask of line ends, their offsets.
+struct Iota {
+    std::array<std::uint8_t, 64> of{};
+    constexpr Iota()
+    {
+        for (unsigned k = 0; k < 64; ++k) {
+            of[k] = static_cast<std::uint8_t>(k);
+        }
+    }
+};
+constexpr Iota kIota{};
+
 struct Avx512Kernel {
+    // The line ends' offsets compressed to the front and widened, 32 written
+    // whatever the count, 32 more in the rare 64 bytes that hold more.
+    CMC7_AVX512 static void List(std::uint64_t bits, std::size_t at, std::uint16_t* out) noexcept
+    {
+        const __m512i offsets = _mm512_maskz_compress_epi8(bits, Load512(kIota.of.data()));
+        const __m512i base = _mm512_set1_epi16(static_cast<short>(at));
+        const auto store = [&](std::uint16_t* to, __m256i bytes) CMC7_AVX512 {
+            _mm512_storeu_si512(to, _mm512_add_epi16(_mm512_cvtepu8_epi16(bytes), base));
+        };
+        store(out, _mm512_maskz_extracti64x4_epi64(0xF, offsets, 0));
+        if (std::popcount(bits) > 32) [[unlikely]] {
+            store(out + 32, _mm512_maskz_extracti64x4_epi64(0xF, offsets, 1));
+        }
+    }
     CMC7_AVX512 static LineEnds Look(const char* at, std::size_t avail) noexcept
     {
         const Avx512Window w = LookAvx512(at, avail);
