@@ -871,6 +871,10 @@ CMC7_AVX512 __attribute__((flatten)) TCMC7::Contagem LinesAvx512(std::string_vie
 
 std::array<ReadingWay, 4> AvailableWays() noexcept
 {
+    // The processor's features may be asked for before libgcc's own
+    // start-up has read them (a static object's constructor that reads a
+    // band): read them now.
+    __builtin_cpu_init();
     const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     // The AVX2 way leans on BMI2's bit extraction, which the first two Zen
     // generations run in microcode, many times slower than SSSE3's way.
