@@ -7,9 +7,11 @@
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
 //     instruction per half vector.  It also serves WebAssembly with SIMD.
-//   - The AVX2 way reads a line of up to 64 bytes whole: its digits' low
-//     halves are packed four bits each by bit extraction (BMI2), then
-//     spread back into bytes for the SSSE3 way's sums.
+//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: its
+//     digits' low halves are packed four bits each by bit extraction
+//     (BMI2), then spread back into bytes for the SSSE3 way's sums.  A band
+//     text alone, which it would have to copy out first, it reads the SSSE3
+//     way.
 //   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
 //     load and compresses its digits to the front; for a verdict alone, one
 //     permutation lays each span beside its check digit, a second doubles
@@ -644,35 +646,22 @@ CMC7_AVX2 inline unsigned GatherAvx2(const Avx2Window& w, std::size_t n, __m128i
     return count;
 }
 
-CMC7_AVX2 TCMC7::Leitura ReadBandAvx2(std::string_view text) noexcept
-{
-    if (text.size() > 64) {
-        return ReadBandSsse3(text);
-    }
-    TCMC7::Leitura r;
-    __m128i lo, hi;
-    r.Digitos = GatherAvx2(LookAvx2(text.data(), text.size()), text.size(), lo, hi);
-    if (r.Digitos == TCMC7::BandDigits) {
-        FinishLine(r, lo, hi);
-    }
-    return r;
-}
-
 CMC7_AVX2 inline bool ValidInAvx2(const Avx2Window& w, std::size_t n) noexcept
 {
     __m128i lo, hi;
     return GatherAvx2(w, n, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
 }
 
+// A line with fewer than 64 bytes readable from its start (a text alone,
+// or the last line of a buffer) would have to be copied out first, which
+// costs more than the SSSE3 way's reading of it.
 CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room) noexcept
 {
-    if (n > 64) {
+    if (n > 64 || room < 64) {
         return ValidBandSsse3({at, n});
     }
-    return ValidInAvx2(LookAvx2(at, room < 64 ? room : 64), n);
+    return ValidInAvx2(LookAvx2(at, 64), n);
 }
-
-CMC7_AVX2 bool ValidBandAvx2(std::string_view text) noexcept { return ValidAvx2(text.data(), text.size(), text.size()); }
 
 struct Avx2Kernel {
     CMC7_AVX2 static LineEnds Look(const char* at, std::size_t avail) noexcept
@@ -887,7 +876,8 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
     return {{
         {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true},
         {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, ssse3},
-        {"avx2", ReadBandAvx2, ValidBandAvx2, LinesAvx2, avx2},
+        // A band text alone is read the SSSE3 way (see ValidAvx2).
+        {"avx2", ReadBandSsse3, ValidBandSsse3, LinesAvx2, avx2},
         {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, avx512},
     }};
 }

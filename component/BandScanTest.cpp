@@ -296,6 +296,14 @@ TEST(ValidaLinhas, EveryWayJudgesEveryLineAsThePortableReadingDoes)
         pairs += k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "5\n" : "\r";
     }
     buffers.push_back(pairs + band);
+    // Every length from 0 to 300 and placement of PlacedTexts, as the lines
+    // of one buffer: the wide ways judge a text alone the SSSE3 way and use
+    // their own only in a batch.
+    std::string placed;
+    for (const std::string& text : PlacedTexts()) {
+        placed += text + "\n";
+    }
+    buffers.push_back(placed);
     std::mt19937 rng(13);
     for (int round = 0; round < 3000; ++round) {
         buffers.push_back(RandomBuffer(rng));
