@@ -44,6 +44,9 @@ public:
     // lines: its ends, and one more when the text does not end at one (a
     // last line without its ending).  `way` is for tests.
     void Find(std::string_view text, LineEndMasks way = BestLineEndMasks());
+    // Room for the masks of a text of up to `bytes` bytes, so that Find
+    // allocates nothing for one that long.
+    void Reserve(std::size_t bytes) { masks_.reserve((bytes + 63) / 64); }
     std::uint64_t Lines() const noexcept { return lines_; }
 
     // Calls f(begin, end) for each line from byte `from` (the start of a

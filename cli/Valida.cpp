@@ -341,9 +341,15 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
     const std::size_t inFlightMax = std::max<std::size_t>(1, options.inFlight);
     const std::string fileColumn = options.withFile ? FileColumn(options.format, file) : std::string();
     std::vector<Job> jobs(inFlightMax);
+    // The longest text a batch can hold: a mapped batch with the line that
+    // crosses its end, or a read with the head of a line begun before it.
+    const std::size_t textMax =
+        std::max(options.batchBytes + options.longLine + 2, options.readBlock + kLineHeadMax + 1);
     for (Job& job : jobs) {
         if (!options.countOnly) {
+            // Allocated here, where a refusal is told: a worker allocates nothing.
             job.rows.reset(new char[options.rowsMax + kRowGroup * (fileColumn.size() + kRowMax)]);
+            job.ends.Reserve(textMax);
         }
     }
     // Batch k's first line number is in batons[k % (inFlightMax + 1)]: one
