@@ -12,7 +12,7 @@ seconds=${1:-20}
 CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMC7_BUILD_FUZZ=ON \
   -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_TESTS=OFF -DCMC7_WERROR=ON \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz; do
+for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz cmc7_reader_fuzz; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
