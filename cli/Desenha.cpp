@@ -31,7 +31,9 @@ constexpr const char* kHelp =
     "  --saida ARQUIVO   o formato vem da extensão: .svg (em milímetros),\n"
     "                    .png, .jpg/.jpeg (qualidade 95) ou .tif/.tiff\n"
     "                    (Group 4, preto e branco, como gravam os scanners\n"
-    "                    de cheque); sem --saida, o SVG vai para a saída padrão\n"
+    "                    de cheque); sem --saida, o SVG vai para a saída\n"
+    "                    padrão, e um dispositivo sem extensão (/dev/stdout)\n"
+    "                    também recebe o SVG\n"
     "  --help            esta ajuda\n"
     "\n"
     "A banda que o gera produz:\n"
@@ -225,7 +227,11 @@ int Desenha(const std::vector<std::string>& args)
     const std::optional<std::string> saida = parsed.Value("saida");
     Tipo tipo = Tipo::Svg;
     if (saida) {
-        const auto t = TipoPelaExtensao(*saida);
+        // A device or a pipe named without an extension (/dev/stdout) takes
+        // the SVG, as standard output does.
+        struct stat st {};
+        const bool dispositivo = ::stat(saida->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+        const auto t = dispositivo ? TipoPelaExtensao(*saida).value_or(Tipo::Svg) : TipoPelaExtensao(*saida);
         if (!t) {
             return uso("extensão desconhecida em " + *saida + " (.svg, .png, .jpg ou .tif)");
         }

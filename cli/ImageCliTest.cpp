@@ -251,7 +251,8 @@ TEST_F(ImageTool, DesenhaTrocaOArquivoInteiroOuNada)
         {Path("cheio.png"), 2, "cmc7: desenha: " + Path("cheio.png") + ": não há espaço no dispositivo\n"},
         {Path("nulo.png"), 0, ""},
         {Path("pasta.png"), 2, "cmc7: desenha: " + Path("pasta.png") + ": é um diretório, não um arquivo\n"},
-        {"/dev/full", 2, "cmc7: desenha: extensão desconhecida em /dev/full (.svg, .png, .jpg ou .tif) (veja cmc7 desenha --help)\n"},
+        {"/dev/full", 2, "cmc7: desenha: /dev/full: não há espaço no dispositivo\n"}, // as SVG
+        {"/dev/null", 0, ""},
     };
     for (const auto& c : cases) {
         const Result r = Run({"desenha", "--banda", kBand, "--saida", c.saida});
