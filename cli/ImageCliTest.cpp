@@ -316,7 +316,7 @@ std::string PngHeader(std::uint32_t w, std::uint32_t h)
 
 TEST_F(ImageTool, LeImagemLeOQueDesenhaDesenhou)
 {
-    const std::string other = "<00100017<0010000015>100000000016:";
+    const std::string other = "<00100017<0010000015>600000000018:"; // gera with every field 1
     const cmc7::GrayImage a = Drawn(kBand);
     const cmc7::GrayImage b = Drawn(other, "200");
     std::string erro;
