@@ -152,8 +152,8 @@ Bytes PngDe(const GrayImage& g, int tipo, int bits, bool entrelacado, bool furo 
     return out;
 }
 
-// `g` as a JPEG of 1 or 3 components (every colour grey), optionally
-// progressive.
+// `g` as a JPEG of 1, 3 or 4 components (every colour grey; CMYK stored
+// inverted, as Adobe's are, grey in K), optionally progressive.
 Bytes JpegDe(const GrayImage& g, int componentes, bool progressivo, int qualidade = 95)
 {
     jpeg_compress_struct c{};
@@ -166,7 +166,7 @@ Bytes JpegDe(const GrayImage& g, int componentes, bool progressivo, int qualidad
     c.image_width = static_cast<JDIMENSION>(g.width);
     c.image_height = static_cast<JDIMENSION>(g.height);
     c.input_components = componentes;
-    c.in_color_space = componentes == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    c.in_color_space = componentes == 1 ? JCS_GRAYSCALE : componentes == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, qualidade, TRUE);
     if (progressivo) {
@@ -177,7 +177,8 @@ Bytes JpegDe(const GrayImage& g, int componentes, bool progressivo, int qualidad
     for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {
             for (int k = 0; k < componentes; ++k) {
-                linha[static_cast<std::size_t>(x * componentes + k)] = g(x, y);
+                const bool tinta = componentes == 4 && k < 3; // no C, M or Y ink
+                linha[static_cast<std::size_t>(x * componentes + k)] = tinta ? 255 : g(x, y);
             }
         }
         JSAMPROW p = linha.data();
@@ -505,10 +506,10 @@ TEST(Png, TransparenteFicaBranco)
 
 // ---- JPEG ----
 
-TEST(Jpeg, CinzaCorEProgressivo)
+TEST(Jpeg, CinzaCorCmykEProgressivo)
 {
     const GrayImage g = Amostra(50, 30);
-    for (int componentes : {1, 3}) {
+    for (int componentes : {1, 3, 4}) {
         for (bool progressivo : {false, true}) {
             SCOPED_TRACE(std::to_string(componentes) + (progressivo ? " progressivo" : ""));
             const Lido l = Le(JpegDe(g, componentes, progressivo));
