@@ -695,12 +695,13 @@ Bytes CabecalhoPng(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
-// A JPEG whose frame header says w × h.
-Bytes JpegComTamanho(std::uint16_t w, std::uint16_t h)
+// A JPEG whose frame header says w × h, with `bits` per sample.
+Bytes JpegComTamanho(std::uint16_t w, std::uint16_t h, std::uint8_t bits = 8)
 {
     Bytes j = JpegDe(Amostra(16, 16), 1, false);
     for (std::size_t i = 2; i + 8 < j.size(); ++i) {
         if (j[i] == 0xFF && j[i + 1] == 0xC0) {
+            j[i + 4] = bits;
             j[i + 5] = static_cast<std::uint8_t>(h >> 8);
             j[i + 6] = static_cast<std::uint8_t>(h);
             j[i + 7] = static_cast<std::uint8_t>(w >> 8);
@@ -763,6 +764,7 @@ TEST(EntradaRuim, MensagemEmPortuguesSemPagina)
         {"jpeg só o começo", corta(jpeg, 3), "JPEG truncado"},
         {"jpeg 0 de altura", JpegComTamanho(16, 0), "imagem de 0 × 0, sem pixels"},
         {"jpeg 40000 × 40000", JpegComTamanho(40000, 40000), "imagem de 40000 × 40000" + limite},
+        {"jpeg de 12 bits", JpegComTamanho(16, 16, 12), "JPEG com precisão não suportada (só 8 bits por amostra)"},
         {"tiff só o começo", {'I', 'I', 42, 0, 8, 0}, "TIFF corrompido ou truncado"},
     };
     for (const auto& c : casos) {
