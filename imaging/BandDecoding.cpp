@@ -289,13 +289,13 @@ struct Leitura1 {
 
 // Decodes one character from the profiles (grey, 0 black).
 Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfis, const Lugar& l, double passo,
-                             const std::vector<Padrao>& padroes)
+                             const std::vector<Padrao>& padroes, bool soMediana)
 {
     const double span0 = l.ultimo - l.primeiro;
     const double curto = span0 / 7.2;
     std::array<std::array<float, Codigos>, Perfis> notas{};
     const double centro = (l.primeiro + l.ultimo) / 2;
-    for (std::size_t p = 0; p < Perfis; ++p) {
+    for (std::size_t p = 0; p < (soMediana ? 1u : Perfis); ++p) {
         const std::vector<float>& perfil = perfis[p];
         // Local white and ink: white from the gaps around the character.
         float branco = 0, tinta = 255;
@@ -339,6 +339,10 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     // Each code's notes over the profiles, the highest and lowest dropped.
     std::array<float, Codigos> total{};
     for (int c = 0; c < Codigos; ++c) {
+        if (soMediana) {
+            total[static_cast<std::size_t>(c)] = notas[0][static_cast<std::size_t>(c)];
+            continue;
+        }
         std::array<float, Perfis> v{};
         for (std::size_t p = 0; p < Perfis; ++p) {
             v[p] = notas[p][static_cast<std::size_t>(c)];
@@ -677,7 +681,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
-    for (int sentido = 0; sentido < 2; ++sentido) {
+    // One reading way: along the line (0) or turned half round (1); a
+    // quick reading looks at the median profile only.
+    const auto le = [&](int sentido, bool rapida) {
+        Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
         if (sentido == 1) {
             for (auto& v : p) {
@@ -688,11 +695,11 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
         const std::vector<Lugar> lugares = Lugares(p[0], passo);
         if (lugares.size() < 4) {
-            continue;
+            return d;
         }
         std::vector<Leitura1> lidas;
         for (const Lugar& l : lugares) {
-            lidas.push_back(DecodificaCaractere(p, l, passo, padroes));
+            lidas.push_back(DecodificaCaractere(p, l, passo, padroes, rapida));
         }
         // A character whose strokes stand out far less than the band's
         // usual (a smudge, a stain) is not trusted, however well it fits.
@@ -711,10 +718,9 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             --fim;
         }
         if (fim - ini < 4) {
-            continue;
+            return d;
         }
         const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
-        Decodificada d;
         d.Encontrada = true;
         double soma = 0;
         for (std::size_t k = ini; k < fim; ++k) {
@@ -747,8 +753,16 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         };
         const Ponto tl = canto(u0, true), tr = canto(u1, true), br = canto(u1, false), bl = canto(u0, false);
         d.Cantos = sentido == 0 ? std::array<Ponto, 4>{tl, tr, br, bl} : std::array<Ponto, 4>{br, bl, tl, tr};
-        if (d.Qualidade > saida.Qualidade) {
-            saida = std::move(d);
+        return d;
+    };
+    // The way the quick readings favour is read in full; the other only
+    // when that one is not a whole band.
+    const int sentido = le(1, true).Qualidade > le(0, true).Qualidade ? 1 : 0;
+    saida = le(sentido, false);
+    if (saida.Qualidade < 1000) {
+        Decodificada outra = le(1 - sentido, false);
+        if (outra.Qualidade > saida.Qualidade) {
+            saida = std::move(outra);
         }
     }
     return saida;
