@@ -166,7 +166,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
         const double pico = e[static_cast<std::size_t>(jm)];
         // Walk out from the peak while the rows hold strokes, across small
         // dips (a pen line, a broken stroke).
-        const int folga = std::max(2, static_cast<int>(0.12 * c.espessura));
+        const int folga = std::max(2, static_cast<int>(0.25 * c.espessura));
         int t = jm, b = jm;
         for (int j = jm - 1, falta = 0; j >= 0 && falta <= folga; --j) {
             if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
