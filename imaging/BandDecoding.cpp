@@ -503,10 +503,22 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             }
         }
         const double meiaLargura = 0.0236 * passo;
-        if (esq >= 0 && dir > esq) {
-            const double span = (dir - meiaLargura) - (esq + meiaLargura);
-            if (span > 0.55 * passo && span < 0.85 * passo) {
-                l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        const double span = (dir - meiaLargura) - (esq + meiaLargura);
+        if (esq >= 0 && dir > esq && span > 0.6 * passo && span < 0.8 * passo) {
+            l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        } else {
+            l.medido = false; // placed from its neighbours below
+        }
+    }
+    // A place whose middle is far from halfway between its measured
+    // neighbours was measured on something else (a mark, a merged run).
+    for (std::size_t q = 1; q + 1 < melhor.size(); ++q) {
+        const Lugar& a = melhor[q - 1];
+        const Lugar& b = melhor[q + 1];
+        if (melhor[q].medido && a.medido && b.medido) {
+            const double meio = (a.primeiro + a.ultimo + b.primeiro + b.ultimo) / 4;
+            if (std::abs((melhor[q].primeiro + melhor[q].ultimo) / 2 - meio) > 0.08 * passo) {
+                melhor[q].medido = false;
             }
         }
     }
