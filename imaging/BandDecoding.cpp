@@ -289,13 +289,13 @@ struct Leitura1 {
 
 // Decodes one character from the profiles (grey, 0 black).
 Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfis, const Lugar& l, double passo,
-                             const std::vector<Padrao>& padroes)
+                             const std::vector<Padrao>& padroes, bool soMediana)
 {
     const double span0 = l.ultimo - l.primeiro;
     const double curto = span0 / 7.2;
     std::array<std::array<float, Codigos>, Perfis> notas{};
     const double centro = (l.primeiro + l.ultimo) / 2;
-    for (std::size_t p = 0; p < Perfis; ++p) {
+    for (std::size_t p = 0; p < (soMediana ? 1u : Perfis); ++p) {
         const std::vector<float>& perfil = perfis[p];
         // Local white and ink: white from the gaps around the character.
         float branco = 0, tinta = 255;
@@ -339,6 +339,10 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     // Each code's notes over the profiles, the highest and lowest dropped.
     std::array<float, Codigos> total{};
     for (int c = 0; c < Codigos; ++c) {
+        if (soMediana) {
+            total[static_cast<std::size_t>(c)] = notas[0][static_cast<std::size_t>(c)];
+            continue;
+        }
         std::array<float, Perfis> v{};
         for (std::size_t p = 0; p < Perfis; ++p) {
             v[p] = notas[p][static_cast<std::size_t>(c)];
@@ -572,9 +576,12 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         return saida;
     }
     const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    // Small prints are sampled every half pixel along the band, so the
+    // profiles keep the strokes' sub-pixel places.
+    const double du = altura < 30 ? 0.5 : 1.0;
     const double margem = 1.2 * altura;
     const double ua = m.u0 - margem;
-    const int nu = static_cast<int>(m.u1 + margem - ua);
+    const int nu = static_cast<int>((m.u1 + margem - ua) / du);
     if (nu < 8) {
         return saida;
     }
@@ -586,7 +593,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     std::vector<float> faixa(static_cast<std::size_t>(nu) * Linhas);
     const auto amostraFaixa = [&]() {
         for (int i = 0; i < nu; ++i) {
-            const double u = ua + i;
+            const double u = ua + i * du;
             const double t = m.Topo(u), b = m.Base(u), meio = (t + b) / 2, inc = c0 + c1 * u;
             for (int j = 0; j < Linhas; ++j) {
                 const double v = t + (b - t) * (0.04 + 0.92 * (j + 0.5) / Linhas);
@@ -607,9 +614,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
         }
         const double distancia = altura * 0.92 * (Linhas - Linhas / 3) / Linhas; // between the thirds' middles
-        const int janela = static_cast<int>(4 * altura), maximo = static_cast<int>(0.45 * distancia) + 1;
+        const int janela = static_cast<int>(4 * altura / du), maximo = static_cast<int>(0.45 * distancia / du) + 1;
+        const int margemP = static_cast<int>(margem / du);
         std::vector<double> xs, ds, ws;
-        for (int ini = static_cast<int>(margem); ini + janela + 2 * maximo < nu - static_cast<int>(margem) + janela; ini += janela / 2) {
+        for (int ini = margemP; ini + janela + 2 * maximo < nu - margemP + janela; ini += janela / 2) {
             std::vector<double> corr(static_cast<std::size_t>(2 * maximo + 1));
             double mc = 0, mb = 0;
             int n = 0;
@@ -636,7 +644,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             const double y0 = corr[static_cast<std::size_t>(k - 1)], y1 = *it, y2 = corr[static_cast<std::size_t>(k + 1)];
             const double den = y0 - 2 * y1 + y2;
             const double d = k - maximo + (den < 0 ? 0.5 * (y0 - y2) / den : 0.0);
-            xs.push_back(ua + ini + n / 2.0), ds.push_back(d / distancia), ws.push_back(*it);
+            xs.push_back(ua + (ini + n / 2.0) * du), ds.push_back(d * du / distancia), ws.push_back(*it);
         }
         double a = 0, b = 0;
         if (xs.size() >= 2 && Ajusta(xs, ds, ws, a, b)) {
@@ -668,12 +676,15 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         std::nth_element(coluna.begin(), coluna.begin() + Linhas / 2, coluna.end());
         perfis[0][static_cast<std::size_t>(i)] = coluna[Linhas / 2];
     }
-    const double passo = Passo(perfis[0], altura);
+    const double passo = Passo(perfis[0], altura / du);
     if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "altura %.2f passo %.2f u0 %.0f u1 %.0f a %.2f %.4f b %.2f %.4f\n", altura, passo, m.u0, m.u1, m.a0, m.a1, m.b0, m.b1);
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
-    for (int sentido = 0; sentido < 2; ++sentido) {
+    // One reading way: along the line (0) or turned half round (1); a
+    // quick reading looks at the median profile only.
+    const auto le = [&](int sentido, bool rapida) {
+        Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
         if (sentido == 1) {
             for (auto& v : p) {
@@ -684,11 +695,11 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
         const std::vector<Lugar> lugares = Lugares(p[0], passo);
         if (lugares.size() < 4) {
-            continue;
+            return d;
         }
         std::vector<Leitura1> lidas;
         for (const Lugar& l : lugares) {
-            lidas.push_back(DecodificaCaractere(p, l, passo, padroes));
+            lidas.push_back(DecodificaCaractere(p, l, passo, padroes, rapida));
         }
         // A character whose strokes stand out far less than the band's
         // usual (a smudge, a stain) is not trusted, however well it fits.
@@ -707,19 +718,27 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             --fim;
         }
         if (fim - ini < 4) {
-            continue;
+            return d;
         }
-        Decodificada d;
+        const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
         d.Encontrada = true;
         double soma = 0;
         for (std::size_t k = ini; k < fim; ++k) {
             Leitura1 r = lidas[k];
             r.confianca *= std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f);
+            // Below about 200 dpi a stroke is barely a pixel wide and the
+            // places of the strokes are less sure.
+            r.confianca *= resolucao;
             d.Texto += r.confianca >= (std::getenv("CMC7_LIMIAR") ? 0.0f : ConfiancaMinima) ? r.caractere : '?';
             d.Confiancas.push_back(r.confianca);
             soma += r.confianca;
         }
-        d.Qualidade = soma + (d.Texto.front() == '<' ? 3 : 0) + (d.Texto.back() == ':' ? 3 : 0);
+        // The band's own frame ('<' first, ':' last) and its check digits
+        // tell the reading way when the confidences alone do not.
+        d.Qualidade = soma + (d.Texto.front() == '<' ? 0.5 : 0) + (d.Texto.back() == ':' ? 0.5 : 0);
+        if (d.Texto.find('?') == std::string::npos && TCMC7::LeBanda(d.Texto).Valida) {
+            d.Qualidade += 1000;
+        }
         // Corners, in reading order, back in the picture.
         const double w = 0.0236 * passo;
         double s0 = lugares[ini].primeiro - w, s1 = lugares[fim - 1].ultimo + w;
@@ -727,15 +746,23 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             const double a = nu - 1 - s1, b = nu - 1 - s0;
             s0 = a, s1 = b;
         }
-        const double u0 = ua + s0, u1 = ua + s1;
+        const double u0 = ua + s0 * du, u1 = ua + s1 * du;
         const auto canto = [&](double u, bool topo) {
             const double t = m.Topo(u), b = m.Base(u), v = topo ? t : b;
             return m.Em(u + (c0 + c1 * u) * (v - (t + b) / 2), v);
         };
         const Ponto tl = canto(u0, true), tr = canto(u1, true), br = canto(u1, false), bl = canto(u0, false);
         d.Cantos = sentido == 0 ? std::array<Ponto, 4>{tl, tr, br, bl} : std::array<Ponto, 4>{br, bl, tl, tr};
-        if (d.Qualidade > saida.Qualidade) {
-            saida = std::move(d);
+        return d;
+    };
+    // The way the quick readings favour is read in full; the other only
+    // when that one is not a whole band.
+    const int sentido = le(1, true).Qualidade > le(0, true).Qualidade ? 1 : 0;
+    saida = le(sentido, false);
+    if (saida.Qualidade < 1000) {
+        Decodificada outra = le(1 - sentido, false);
+        if (outra.Qualidade > saida.Qualidade) {
+            saida = std::move(outra);
         }
     }
     return saida;

@@ -97,7 +97,7 @@ TEST(Reader, FindsTheBandOnAWholeChequeAndTellsItsCorners)
         for (const std::uint32_t semente : {1u, 2u}) {
             SCOPED_TRACE("rotation " + std::to_string(rotacao) + ", seed " + std::to_string(semente));
             Cena c;
-            c.Banda = semente == 1 ? Banda : "<00100018<0180000015>300001234562:";
+            c.Banda = semente == 1 ? Banda : TCMC7::GeraCMC7("001", "0001", "018", "000001", "0000123456", "5", "");
             c.RotacaoGraus = rotacao;
             c.Semente = semente;
             c.Fundo = semente == 2;
