@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +72,7 @@ protected:
                 ::dup2(::open(device.empty() ? out.c_str() : device.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             }
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            Exec(words);
+            Exec(words, tool_);
         }
         if (closedPipe) {
             ::close(fds[0]);
@@ -86,14 +87,14 @@ protected:
         return r;
     }
 
-    static void Exec(const std::vector<std::string>& words)
+    static void Exec(const std::vector<std::string>& words, const std::string& tool = CMC7_TOOL)
     {
-        std::vector<char*> argv{const_cast<char*>(CMC7_TOOL)};
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
         for (const std::string& w : words) {
             argv.push_back(const_cast<char*>(w.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(CMC7_TOOL, argv.data());
+        ::execv(tool.c_str(), argv.data());
         ::_exit(127);
     }
 
@@ -125,6 +126,7 @@ protected:
     }
 
     fs::path dir_;
+    std::string tool_ = CMC7_TOOL; // the cmc7 that Run runs
 };
 
 const std::string kBand = "<23728624<0480001735>946600982642:";
@@ -141,6 +143,21 @@ TEST_F(ImageTool, AjudaMostraOsComandos)
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind("Uso: cmc7 " + command + " ", 0), 0U) << help.out;
     }
+}
+
+TEST_F(ImageTool, SemOProgramaAuxiliarUmaMensagem)
+{
+    // A cmc7 copied alone has no cmc7-imagens beside it: the picture
+    // commands say so, the others work as ever.
+    tool_ = Path("cmc7");
+    fs::copy_file(CMC7_TOOL, tool_);
+    for (const std::string command : {"desenha", "le-imagem"}) {
+        const Result r = Run({command, "--help"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "cmc7: " + command +
+                             ": o programa auxiliar cmc7-imagens não pôde ser executado: arquivo não encontrado\n");
+    }
+    EXPECT_EQ(Run({"digitos", "--banco", "1"}).status, 0);
 }
 
 // ---- desenha ----
@@ -521,6 +538,44 @@ TEST_F(ImageTool, LeImagemMostraOAndamentoNoTerminal)
         words.push_back(Path("f0.png"));
     }
     EXPECT_EQ(Run(words).err, "8 imagens: 0 válidas, 0 inválidas, 8 com erro\n");
+}
+
+// Ctrl-C while le-imagem waits on standard input: the rows made so far
+// stay, the files after it are not read, status 130.
+TEST_F(ImageTool, LeImagemParaNoCtrlC)
+{
+    const std::string bad = File("ruim.png", "x");
+    int input[2] = {-1, -1};
+    ASSERT_EQ(::pipe(input), 0);
+    const std::string out = Path("saida"), err = Path("erros");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[0]);
+        ::close(input[1]);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        Exec({"le-imagem", bad, "-", bad});
+    }
+    ::close(input[0]);
+    // The first file's row is written before standard input is read.
+    for (int i = 0; i < 500 && Slurp(out).find("ruim.png") == std::string::npos; ++i) {
+        ::usleep(10000);
+    }
+    ::usleep(50000);
+    ::kill(pid, SIGINT);
+    ::usleep(50000);
+    ::close(input[1]); // standard input ends empty
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const auto rows = Rows(Slurp(out));
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0][0], bad);
+    EXPECT_EQ(rows[1][0], "-");
+    EXPECT_EQ(rows[1][4], "arquivo vazio");
+    EXPECT_EQ(Slurp(err), "cmc7: interrompido (SIGINT)\n2 imagens: 0 válidas, 0 inválidas, 2 com erro\n");
 }
 
 } // namespace
