@@ -64,6 +64,9 @@ std::string MotivoLeitura(const BandaLida& lida)
     if (!r.TemBanda()) {
         return std::to_string(r.Digitos) + (r.Digitos == 1 ? " dígito lido, esperados 30" : " dígitos lidos, esperados 30");
     }
+    if (!TCMC7::FormatoImpresso(lida.Texto)) {
+        return "os símbolos não estão nos lugares da banda impressa (<8 dígitos<10 dígitos>12 dígitos:)";
+    }
     std::string s;
     for (const TCMC7::Verificador& v : r.Verificadores) {
         if (!v.Certo()) {

@@ -258,6 +258,16 @@ TEST(Reader, ReasonsNameTheUncertainPlaces)
     EXPECT_EQ(MotivoLeitura(b), "caracteres incertos nas posições 5, 12");
     b.Incertas.clear();
     EXPECT_EQ(MotivoLeitura(b), "");
+
+    // Every digit right, a symbol read as another: not a band as printed.
+    std::string simbolo(Banda);
+    simbolo[simbolo.find('>')] = ':';
+    b.Texto = simbolo;
+    b.Leitura = TCMC7::LeBanda(simbolo);
+    ASSERT_TRUE(b.Leitura.Valida);
+    EXPECT_FALSE(b.Lida());
+    EXPECT_EQ(MotivoLeitura(b),
+              "os símbolos não estão nos lugares da banda impressa (<8 dígitos<10 dígitos>12 dígitos:)");
 }
 
 TEST(Reader, NoWrongBandAcrossGeneratedCheques)
