@@ -169,14 +169,24 @@ mkdir -p "$work/cmake" "$work/make"
 cat >"$work/usa.cpp" <<'EOF'
 #include <CMC7.h>
 #include <iostream>
+#ifdef USA_IMAGEM
+#include <BandDrawing.h>
+#include <BandReader.h>
+#endif
 
 int main()
 {
     const std::string band = TCMC7::GeraCMC7("237", "2862", "048", "000173", "0000982642", "5", "466");
     std::cout << band << ' ' << (TCMC7::ValidaCMC7(band) ? "valida" : "invalida") << '\n';
+#ifdef USA_IMAGEM
+    // The band drawn, then read back from the picture.
+    const auto picture = cmc7::DesenhaImagem(band, 300);
+    std::cout << (picture && cmc7::LeBandaImagem(picture->view()).Lida() ? "lida" : "nao lida") << '\n';
+#endif
 }
 EOF
 expected="<23728624<0480001735>946609826428: valida"
+expected_imagem=$(printf '%s\nlida' "$expected")
 cat >"$work/cmake/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.22)
 project(usa_cmc7 LANGUAGES CXX)
@@ -184,6 +194,9 @@ find_package(CMC7 ${WANT} REQUIRED)
 message(STATUS "CMC7_DIR=${CMC7_DIR}")
 add_executable(usa ../usa.cpp)
 target_link_libraries(usa PRIVATE CMC7::cmc7)
+add_executable(usa_imagem ../usa.cpp)
+target_compile_definitions(usa_imagem PRIVATE USA_IMAGEM)
+target_link_libraries(usa_imagem PRIVATE CMC7::imaging)
 EOF
 if cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_BUILD_TYPE=Release -DWANT="${version%%.*}.0" \
   >"$work/cmake.log" 2>&1 &&
@@ -191,6 +204,8 @@ if cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_BUILD_TYPE=Release -DWA
   grep -q "CMC7_DIR=/usr/lib/.*/cmake/CMC7" "$work/cmake.log" || fail "CMake found CMC7 elsewhere: $(grep CMC7_DIR "$work/cmake.log")"
   got=$("$work/cmake/build/usa")
   [ "$got" = "$expected" ] || fail "CMake project printed '$got'"
+  got=$("$work/cmake/build/usa_imagem")
+  [ "$got" = "$expected_imagem" ] || fail "CMake project with CMC7::imaging printed '$got'"
 else
   cat "$work/cmake.log"
   fail "CMake project against the installed library"
