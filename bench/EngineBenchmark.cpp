@@ -1,6 +1,7 @@
 // Nanoseconds per call of the engine's hot operations, and per line of each
 // way of reading on the benchmark's mix of lines (BandMix.h; a million of
-// them in memory, or the file named by CMC7_BENCH_FILE).
+// them in memory, CMC7_BENCH_LINES of them, or the file named by
+// CMC7_BENCH_FILE).
 #include "BandMix.h"
 #include "BandScan.h"
 #include "CMC7.h"
@@ -85,7 +86,9 @@ const Mix& TheMix()
             std::ifstream in(file, std::ios::binary);
             m.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         } else {
-            bench::MakeBands(1000000, [&m](const std::string& out) { m.text += out; });
+            const char* lines = std::getenv("CMC7_BENCH_LINES");
+            bench::MakeBands(lines != nullptr ? std::atoll(lines) : 1000000,
+                             [&m](const std::string& out) { m.text += out; });
         }
         for (std::string_view rest = m.text; !rest.empty();) {
             const std::size_t end = rest.find('\n');

@@ -21,6 +21,9 @@ std::string MergePrefix(std::string_view conta, std::string_view prefixo)
     return merged;
 }
 
+// The printed band: '#' stands for a digit.
+constexpr std::string_view kPrintedLayout = "<########<##########>############:";
+
 bool IsDigitsOfWidth(std::string_view field, std::size_t width)
 {
     return field.size() == width && std::all_of(field.begin(), field.end(), IsDigit);
@@ -61,4 +64,10 @@ std::string TCMC7::GeraCMC7(std::string_view banco, std::string_view agencia,
     band += Modulo10(account);
     band += ':';
     return band;
+}
+
+bool TCMC7::FormatoImpresso(std::string_view text) noexcept
+{
+    return std::equal(text.begin(), text.end(), kPrintedLayout.begin(), kPrintedLayout.end(),
+                      [](char c, char shape) { return shape == '#' ? IsDigit(c) : c == shape; });
 }

@@ -112,4 +112,27 @@ TEST(GeraCMC7, LeavesTheInstanceAlone)
     EXPECT_EQ(component.StoreProperties(), before);
 }
 
+TEST(FormatoImpresso, OnlyTheLayoutGenerationWrites)
+{
+    const struct {
+        std::string_view text;
+        bool printed;
+    } cases[] = {
+        {"<23728624<0480001735>946609826428:", true},
+        {"<23728625<0480001735>946609826428:", true},  // a wrong check digit is still the layout
+        {"<23728624<0480001735:946609826428:", false}, // '>' read as ':'
+        {"<23728624>0480001735>946609826428:", false},
+        {":23728624<0480001735>946609826428<", false},
+        {"<2372862<40480001735>946609826428:", false}, // a symbol one place early
+        {"<23728624<0480001735>946609826428", false},
+        {"<23728624<0480001735>946609826428::", false},
+        {"237 2862 4 048 000173 5 9 0000982642 8", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TCMC7::FormatoImpresso(c.text), c.printed) << c.text;
+    }
+    EXPECT_TRUE(TCMC7::FormatoImpresso(TCMC7::GeraCMC7("237", "2862", "048", "000173", "0000982642", "5", "466")));
+}
+
 } // namespace

@@ -7,9 +7,11 @@
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
 //     instruction per half vector.  It also serves WebAssembly with SIMD.
-//   - The AVX2 way reads a line of up to 64 bytes whole: its digits' low
-//     halves are packed four bits each by bit extraction (BMI2), then
-//     spread back into bytes for the SSSE3 way's sums.
+//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: its
+//     digits' low halves are packed four bits each by bit extraction
+//     (BMI2), then spread back into bytes for the SSSE3 way's sums.  A band
+//     text alone, which it would have to copy out first, it reads the SSSE3
+//     way.
 //   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
 //     load and compresses its digits to the front; for a verdict alone, one
 //     permutation lays each span beside its check digit, a second doubles
@@ -154,6 +156,22 @@ struct PortableKernel {
 // Always inlined, so that each way's kernel is compiled into its own copy.
 inline constexpr std::size_t kStretch = 4096;
 
+// Writes the offsets (from `at` on) of the `found` bits of `bits` to `out`:
+// four whatever the count (most 64 bytes hold one or two line ends), the
+// rest one by one.  A kernel may list them its own way with K::List(bits,
+// at, out), writing up to 64.
+inline void ListEnds(std::uint64_t bits, std::size_t found, std::size_t at, std::uint16_t* out) noexcept
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        out[k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
+    for (std::size_t k = 4; k < found; ++k) {
+        out[k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
+}
+
 template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
                                                                  std::vector<std::uint8_t>* verdicts)
@@ -177,8 +195,8 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
         }
     };
     // Where each line of a stretch ends (offsets from the stretch), with
-    // room for the unconditional writes below.
-    std::array<std::uint16_t, kStretch + 8> ends;
+    // room for the unconditional writes of the listing.
+    std::array<std::uint16_t, kStretch + 64> ends;
     const char* lineStart = begin;
     if (crAtEnd && begin != end && *begin == '\n') {
         ++lineStart;
@@ -195,17 +213,12 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
             // An LF right after a CR completes that line end: it ends no line.
             const std::uint64_t joined = e.lf & ((e.cr << 1) | afterCr);
             afterCr = e.cr >> 63;
-            std::uint64_t bits = (e.cr | e.lf) & ~joined;
-            // Four written whatever the count (most 64 bytes hold one or
-            // two line ends), the rest one by one.
+            const std::uint64_t bits = (e.cr | e.lf) & ~joined;
             const auto found = static_cast<std::size_t>(std::popcount(bits));
-            for (std::size_t k = 0; k < 4; ++k) {
-                ends[count + k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
-                bits &= bits - 1;
-            }
-            for (std::size_t k = 4; k < found; ++k) {
-                ends[count + k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
-                bits &= bits - 1;
+            if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
+                K::List(bits, at, ends.data() + count);
+            } else {
+                ListEnds(bits, found, at, ends.data() + count);
             }
             count += found;
         }
@@ -633,35 +646,22 @@ CMC7_AVX2 inline unsigned GatherAvx2(const Avx2Window& w, std::size_t n, __m128i
     return count;
 }
 
-CMC7_AVX2 TCMC7::Leitura ReadBandAvx2(std::string_view text) noexcept
-{
-    if (text.size() > 64) {
-        return ReadBandSsse3(text);
-    }
-    TCMC7::Leitura r;
-    __m128i lo, hi;
-    r.Digitos = GatherAvx2(LookAvx2(text.data(), text.size()), text.size(), lo, hi);
-    if (r.Digitos == TCMC7::BandDigits) {
-        FinishLine(r, lo, hi);
-    }
-    return r;
-}
-
 CMC7_AVX2 inline bool ValidInAvx2(const Avx2Window& w, std::size_t n) noexcept
 {
     __m128i lo, hi;
     return GatherAvx2(w, n, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
 }
 
+// A line with fewer than 64 bytes readable from its start (a text alone,
+// or the last line of a buffer) would have to be copied out first, which
+// costs more than the SSSE3 way's reading of it.
 CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room) noexcept
 {
-    if (n > 64) {
+    if (n > 64 || room < 64) {
         return ValidBandSsse3({at, n});
     }
-    return ValidInAvx2(LookAvx2(at, room < 64 ? room : 64), n);
+    return ValidInAvx2(LookAvx2(at, 64), n);
 }
-
-CMC7_AVX2 bool ValidBandAvx2(std::string_view text) noexcept { return ValidAvx2(text.data(), text.size(), text.size()); }
 
 struct Avx2Kernel {
     CMC7_AVX2 static LineEnds Look(const char* at, std::size_t avail) noexcept
@@ -813,7 +813,33 @@ CMC7_AVX512 bool ValidBandAvx512(std::string_view text) noexcept
     return ValidAvx512(text.data(), text.size(), text.size());
 }
 
+// Byte k holds k: compressed under a mask of line ends, their offsets.
+struct Iota {
+    std::array<std::uint8_t, 64> of{};
+    constexpr Iota()
+    {
+        for (unsigned k = 0; k < 64; ++k) {
+            of[k] = static_cast<std::uint8_t>(k);
+        }
+    }
+};
+constexpr Iota kIota{};
+
 struct Avx512Kernel {
+    // The line ends' offsets compressed to the front and widened, 32 written
+    // whatever the count, 32 more in the rare 64 bytes that hold more.
+    CMC7_AVX512 static void List(std::uint64_t bits, std::size_t at, std::uint16_t* out) noexcept
+    {
+        const __m512i offsets = _mm512_maskz_compress_epi8(bits, Load512(kIota.of.data()));
+        const __m512i base = _mm512_set1_epi16(static_cast<short>(at));
+        const auto store = [&](std::uint16_t* to, __m256i bytes) CMC7_AVX512 {
+            _mm512_storeu_si512(to, _mm512_add_epi16(_mm512_cvtepu8_epi16(bytes), base));
+        };
+        store(out, _mm512_maskz_extracti64x4_epi64(0xF, offsets, 0));
+        if (std::popcount(bits) > 32) [[unlikely]] {
+            store(out + 32, _mm512_maskz_extracti64x4_epi64(0xF, offsets, 1));
+        }
+    }
     CMC7_AVX512 static LineEnds Look(const char* at, std::size_t avail) noexcept
     {
         const Avx512Window w = LookAvx512(at, avail);
@@ -834,6 +860,10 @@ CMC7_AVX512 __attribute__((flatten)) TCMC7::Contagem LinesAvx512(std::string_vie
 
 std::array<ReadingWay, 4> AvailableWays() noexcept
 {
+    // The processor's features may be asked for before libgcc's own
+    // start-up has read them (a static object's constructor that reads a
+    // band): read them now.
+    __builtin_cpu_init();
     const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     // The AVX2 way leans on BMI2's bit extraction, which the first two Zen
     // generations run in microcode, many times slower than SSSE3's way.
@@ -846,7 +876,8 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
     return {{
         {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true},
         {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, ssse3},
-        {"avx2", ReadBandAvx2, ValidBandAvx2, LinesAvx2, avx2},
+        // A band text alone is read the SSSE3 way (see ValidAvx2).
+        {"avx2", ReadBandSsse3, ValidBandSsse3, LinesAvx2, avx2},
         {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, avx512},
     }};
 }

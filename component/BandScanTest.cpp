@@ -286,9 +286,29 @@ TEST(ValidaLinhas, EveryWayJudgesEveryLineAsThePortableReadingDoes)
     for (const cmc7_detail::ReadingWay* way : WaysToCheck()) {
         all.push_back(way);
     }
+    // Dense line ends too: up to every byte of 64 a line end.
+    const std::string band = kBand;
+    std::vector<std::string> buffers = {std::string(100, '\n') + band + std::string(70, '\r') + band,
+                                        std::string(63, '\r') + "\n" + band + "\n" + std::string(90, '\n'),
+                                        band + "\n7\r\n8\r9\n\n1\r\r2\n3\n4\r5\n6\n7\n8\r\n9\n0\n1\n2\n3\n"};
+    std::string pairs;
+    for (int k = 0; k < 80; ++k) {
+        pairs += k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "5\n" : "\r";
+    }
+    buffers.push_back(pairs + band);
+    // Every length from 0 to 300 and placement of PlacedTexts, as the lines
+    // of one buffer: the wide ways judge a text alone the SSSE3 way and use
+    // their own only in a batch.
+    std::string placed;
+    for (const std::string& text : PlacedTexts()) {
+        placed += text + "\n";
+    }
+    buffers.push_back(placed);
     std::mt19937 rng(13);
     for (int round = 0; round < 3000; ++round) {
-        const std::string buffer = RandomBuffer(rng);
+        buffers.push_back(RandomBuffer(rng));
+    }
+    for (const std::string& buffer : buffers) {
         std::vector<std::uint8_t> expected;
         for (const std::string& line : SplitLines(buffer)) {
             expected.push_back(static_cast<std::uint8_t>(ways[0].read(line).Valida));

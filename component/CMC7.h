@@ -63,6 +63,12 @@ public:
     // True when the digits of the band text form a valid band: exactly 30
     // digits whose three check digits are right.
     static bool ValidaCMC7(std::string_view band) noexcept;
+    // True when the text is laid out as the band is printed and as
+    // GeraCMC7 writes it: "<", 8 digits, "<", 10 digits, ">", 12 digits,
+    // ":" (34 characters; the check digits are not tested).  A reader of
+    // the printed band needs it: a symbol misread as another symbol leaves
+    // the digits valid.
+    static bool FormatoImpresso(std::string_view text) noexcept;
     // One part of a band text: band digits 1-3, 4-7, 9-11, 12-17 and 20-29.
     // The check digits are not tested; a band text without exactly 30 digits
     // gives InvalidPart.

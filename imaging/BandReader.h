@@ -33,8 +33,12 @@ struct BandaLida {
     // The engine's reading of Texto (its 30 digits, parts, check digits).
     TCMC7::Leitura Leitura{};
 
-    // Read: found, every character confident, every check digit right.
-    bool Lida() const noexcept { return Encontrada && Incertas.empty() && Leitura.Valida; }
+    // Read: found, every character confident, laid out as the band is
+    // printed, every check digit right.
+    bool Lida() const noexcept
+    {
+        return Encontrada && Incertas.empty() && TCMC7::FormatoImpresso(Texto) && Leitura.Valida;
+    }
 };
 
 // Reads the band in a grey picture.  Never throws for any picture; an

@@ -82,6 +82,11 @@ got=$(/usr/bin/cmc7 --version)
 [ "$got" = "cmc7 $version" ] || fail "cmc7 --version: '$got', expected 'cmc7 $version'"
 got=$(/usr/bin/cmc7 gera --banco 237 --agencia 2862 --compe 48 --cheque 173 --conta 98264 --prefixo 466)
 [ "$got" = "<23728624<0480001735>946600982642:" ] || fail "cmc7 gera: '$got'"
+# The picture commands run the installed helper under /usr/libexec/cmc7.
+/usr/bin/cmc7 desenha --banda "$got" --saida "$work/banda.png" || fail "cmc7 desenha"
+read_status=0
+/usr/bin/cmc7 le-imagem "$work/banda.png" >/dev/null 2>&1 || read_status=$?
+[ "$read_status" -le 1 ] || fail "cmc7 le-imagem of a drawn band: status $read_status"
 
 echo "-- man pages"
 for page in cmc7 cmc7-janela; do
@@ -93,7 +98,7 @@ for page in cmc7 cmc7-janela; do
 done
 # Every option the tool's own help names is in its man page.
 manual=$(MANWIDTH=1000 man cmc7 2>/dev/null)
-for command in valida gera digitos; do
+for command in valida gera digitos desenha le-imagem; do
   for option in $(/usr/bin/cmc7 "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -- "$option" <<<"$manual" || fail "man cmc7 lacks $option of cmc7 $command"
   done
@@ -120,7 +125,7 @@ try() {
   [ "$got" = "$expected" ] || echo "'$line': got '$got', expected '$expected'"
 }
 try "valida"                               "cmc7 va"
-try "valida gera digitos --help --version" "cmc7 "
+try "valida gera digitos desenha le-imagem --help --version" "cmc7 "
 try "--formato"                            "cmc7 valida --f"
 try "tsv csv json"                         "cmc7 valida --formato "
 try "json"                                 "cmc7 digitos --formato=j"
@@ -129,6 +134,9 @@ try "5 6 7 8 9"                            "cmc7 gera --tipo "
 try ""                                     "cmc7 gera --banco "
 try "--compe --conta --cheque"             "cmc7 digitos --c"
 try ""                                     "cmc7 desconhecido --f"
+try "--banda --dpi --saida --help"         "cmc7 desenha --"
+try "200 300 600"                          "cmc7 desenha --dpi "
+try "--formato --help"                     "cmc7 le-imagem --"
 # Options with a value once; gera's fields from --arquivo or from options.
 try "--formato --help"                     "cmc7 gera --arquivo a.csv --"
 try "--formato --help"                     "cmc7 gera --arquivo=a.csv --"
@@ -161,14 +169,24 @@ mkdir -p "$work/cmake" "$work/make"
 cat >"$work/usa.cpp" <<'EOF'
 #include <CMC7.h>
 #include <iostream>
+#ifdef USA_IMAGEM
+#include <BandDrawing.h>
+#include <BandReader.h>
+#endif
 
 int main()
 {
     const std::string band = TCMC7::GeraCMC7("237", "2862", "048", "000173", "0000982642", "5", "466");
     std::cout << band << ' ' << (TCMC7::ValidaCMC7(band) ? "valida" : "invalida") << '\n';
+#ifdef USA_IMAGEM
+    // The band drawn, then read back from the picture.
+    const auto picture = cmc7::DesenhaImagem(band, 300);
+    std::cout << (picture && cmc7::LeBandaImagem(picture->view()).Lida() ? "lida" : "nao lida") << '\n';
+#endif
 }
 EOF
 expected="<23728624<0480001735>946609826428: valida"
+expected_imagem=$(printf '%s\nlida' "$expected")
 cat >"$work/cmake/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.22)
 project(usa_cmc7 LANGUAGES CXX)
@@ -176,6 +194,9 @@ find_package(CMC7 ${WANT} REQUIRED)
 message(STATUS "CMC7_DIR=${CMC7_DIR}")
 add_executable(usa ../usa.cpp)
 target_link_libraries(usa PRIVATE CMC7::cmc7)
+add_executable(usa_imagem ../usa.cpp)
+target_compile_definitions(usa_imagem PRIVATE USA_IMAGEM)
+target_link_libraries(usa_imagem PRIVATE CMC7::imaging)
 EOF
 if cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_BUILD_TYPE=Release -DWANT="${version%%.*}.0" \
   >"$work/cmake.log" 2>&1 &&
@@ -183,6 +204,8 @@ if cmake -S "$work/cmake" -B "$work/cmake/build" -DCMAKE_BUILD_TYPE=Release -DWA
   grep -q "CMC7_DIR=/usr/lib/.*/cmake/CMC7" "$work/cmake.log" || fail "CMake found CMC7 elsewhere: $(grep CMC7_DIR "$work/cmake.log")"
   got=$("$work/cmake/build/usa")
   [ "$got" = "$expected" ] || fail "CMake project printed '$got'"
+  got=$("$work/cmake/build/usa_imagem")
+  [ "$got" = "$expected_imagem" ] || fail "CMake project with CMC7::imaging printed '$got'"
 else
   cat "$work/cmake.log"
   fail "CMake project against the installed library"

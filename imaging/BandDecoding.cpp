@@ -1,0 +1,790 @@
+// Following one candidate line: straightening the band along it, finding
+// its characters, and decoding each one from the intervals between its
+// strokes.
+//
+// The band is sampled along the line into a straight strip, rows running
+// from the strokes' top to their bottom.  The strip gives several
+// profiles across the band (the rows' median, and six slices from top to
+// bottom read apart): a pen line or a cut stroke spoils only some of them.  Characters are found by the wide white gaps between them; each
+// character carries its own clock (its seven strokes span four short and
+// two long intervals), so it is measured on its own, never against a
+// millimetre scale.  Each character's profile is matched against the
+// stroke pattern of every character of the code, the pattern's ends fitted
+// to the character's ends; the character whose pattern fits best by a
+// clear margin in most profiles is taken, and that margin is its
+// confidence.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "ReaderParts.h"
+#include "StrokeCode.h"
+
+namespace cmc7::leitor {
+
+namespace {
+
+constexpr int Linhas = 24;  // rows of the straightened strip
+constexpr int Fatias = 6;   // slices read apart
+constexpr int Perfis = Fatias + 1;
+
+float Amostra(ImageView img, double x, double y)
+{
+    if (!(x >= 0 && y >= 0 && x <= img.width - 1 && y <= img.height - 1)) {
+        return 255.0f;
+    }
+    const int x0 = std::min(static_cast<int>(x), img.width - 2 < 0 ? 0 : img.width - 2);
+    const int y0 = std::min(static_cast<int>(y), img.height - 2 < 0 ? 0 : img.height - 2);
+    const int x1 = std::min(x0 + 1, img.width - 1), y1 = std::min(y0 + 1, img.height - 1);
+    const float a = static_cast<float>(x - x0), b = static_cast<float>(y - y0);
+    const std::uint8_t* r0 = img.row(y0);
+    const std::uint8_t* r1 = img.row(y1);
+    return (r0[x0] * (1 - a) + r0[x1] * a) * (1 - b) + (r1[x0] * (1 - a) + r1[x1] * a) * b;
+}
+
+// The band's frame: u along the line, v across it (towards the band's
+// bottom when read along +u); top(u) and bottom(u) are the strokes' ends.
+struct Moldura {
+    double cx, cy, dx, dy, nx, ny;
+    double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    double u0 = 0, u1 = 0;
+    Ponto Em(double u, double v) const { return {cx + u * dx + v * nx, cy + u * dy + v * ny}; }
+    double Topo(double u) const { return a0 + a1 * u; }
+    double Base(double u) const { return b0 + b1 * u; }
+};
+
+// Where the line crosses the picture: the u range inside it.
+bool Corta(ImageView img, const Moldura& m, double& umin, double& umax)
+{
+    umin = -1e9, umax = 1e9;
+    const double p[2] = {m.cx, m.cy}, d[2] = {m.dx, m.dy}, lim[2] = {img.width - 1.0, img.height - 1.0};
+    for (int i = 0; i < 2; ++i) {
+        if (std::abs(d[i]) < 1e-9) {
+            if (p[i] < 0 || p[i] > lim[i]) {
+                return false;
+            }
+            continue;
+        }
+        double t0 = (0 - p[i]) / d[i], t1 = (lim[i] - p[i]) / d[i];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        umin = std::max(umin, t0), umax = std::min(umax, t1);
+    }
+    return umax - umin > 8;
+}
+
+// Least-squares line y = a + b x with weights, dropping outliers once.
+bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w, double& a, double& b)
+{
+    std::vector<double> peso(w);
+    for (int volta = 0; volta < 2; ++volta) {
+        double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            sw += peso[i], sx += peso[i] * x[i], sy += peso[i] * y[i];
+            sxx += peso[i] * x[i] * x[i], sxy += peso[i] * x[i] * y[i];
+        }
+        if (sw <= 0) {
+            return false;
+        }
+        const double det = sw * sxx - sx * sx;
+        if (std::abs(det) < 1e-9 * sw * sw) {
+            b = 0, a = sy / sw;
+        } else {
+            b = (sw * sxy - sx * sy) / det, a = (sy - b * sx) / sw;
+        }
+        if (volta == 1) {
+            break;
+        }
+        std::vector<double> res;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (peso[i] > 0) {
+                res.push_back(std::abs(y[i] - a - b * x[i]));
+            }
+        }
+        std::nth_element(res.begin(), res.begin() + static_cast<std::ptrdiff_t>(res.size() / 2), res.end());
+        const double limite = std::max(1.5, 3 * res[res.size() / 2]);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (std::abs(y[i] - a - b * x[i]) > limite) {
+                peso[i] = 0;
+            }
+        }
+    }
+    return true;
+}
+
+// Finds the band's top and bottom along the line and its extent.
+bool Refina(ImageView img, const Candidato& c, Moldura& m)
+{
+    m.cx = c.cx, m.cy = c.cy, m.dx = c.dx, m.dy = c.dy, m.nx = -c.dy, m.ny = c.dx;
+    double umin = 0, umax = 0;
+    if (!Corta(img, m, umin, umax)) {
+        return false;
+    }
+    const int nu = static_cast<int>(umax - umin);
+    int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
+    // The strip sampled here is bounded by half a float per picture pixel
+    // (at least a megabyte, at most 3 million floats), so the reader's
+    // memory follows the picture's size.
+    const long long teto = std::min(3'000'000LL, std::max(262'144LL, static_cast<long long>(img.width) * img.height / 2));
+    meia = std::min(meia, std::max(10, static_cast<int>(teto / std::max(1, nu) / 2)));
+    const int nv = 2 * meia + 1;
+    std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
+    for (int j = 0; j < nv; ++j) {
+        for (int i = 0; i < nu; ++i) {
+            const Ponto p = m.Em(umin + i, j - meia);
+            r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
+        }
+    }
+    const auto R = [&](int i, int j) { return r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)]; };
+    const int pedaco = static_cast<int>(std::max(12.0, 1.6 * c.espessura));
+    const int pedacos = nu / pedaco;
+    if (pedacos < 3) {
+        return false;
+    }
+    std::vector<double> forca(static_cast<std::size_t>(pedacos)), topo(forca.size()), base(forca.size()), centro(forca.size());
+    std::vector<double> e(static_cast<std::size_t>(nv));
+    for (int k = 0; k < pedacos; ++k) {
+        for (int j = 0; j + 1 < nv; ++j) {
+            double s = 0;
+            for (int i = k * pedaco; i < (k + 1) * pedaco && i + 1 < nu; ++i) {
+                const float gx = std::abs(R(i + 1, j) - R(i, j)), gy = std::abs(R(i, j + 1) - R(i, j));
+                s += std::max(0.0f, gx - gy);
+            }
+            e[static_cast<std::size_t>(j)] = s / pedaco;
+        }
+        e[static_cast<std::size_t>(nv - 1)] = 0;
+        int jm = 0;
+        for (int j = 1; j < nv; ++j) {
+            if (e[static_cast<std::size_t>(j)] > e[static_cast<std::size_t>(jm)]) {
+                jm = j;
+            }
+        }
+        const double pico = e[static_cast<std::size_t>(jm)];
+        // Walk out from the peak while the rows hold strokes, across small
+        // dips (a pen line, a broken stroke).
+        const int folga = std::max(2, static_cast<int>(0.25 * c.espessura));
+        int t = jm, b = jm;
+        for (int j = jm - 1, falta = 0; j >= 0 && falta <= folga; --j) {
+            if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
+                t = j, falta = 0;
+            } else {
+                ++falta;
+            }
+        }
+        for (int j = jm + 1, falta = 0; j < nv && falta <= folga; ++j) {
+            if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
+                b = j, falta = 0;
+            } else {
+                ++falta;
+            }
+        }
+        const std::size_t q = static_cast<std::size_t>(k);
+        forca[q] = pico, topo[q] = t - meia - 0.5, base[q] = b - meia + 1.5, centro[q] = umin + (k + 0.5) * pedaco;
+    }
+    const double maior = *std::max_element(forca.begin(), forca.end());
+    if (maior < 4) {
+        return false;
+    }
+    // The band: the run of strong pieces (small holes allowed) that holds
+    // the most strength.
+    int melhorIni = -1, melhorFim = -1, ini = -1, buraco = 0;
+    double melhor = 0, soma = 0;
+    for (int k = 0; k <= pedacos; ++k) {
+        const bool forte = k < pedacos && forca[static_cast<std::size_t>(k)] >= 0.3 * maior;
+        if (forte) {
+            if (ini < 0) {
+                ini = k, soma = 0;
+            }
+            soma += forca[static_cast<std::size_t>(k)];
+            buraco = 0;
+            if (soma > melhor) {
+                melhor = soma, melhorIni = ini, melhorFim = k;
+            }
+        } else if (ini >= 0 && ++buraco > 2) {
+            ini = -1;
+        }
+    }
+    if (melhorIni < 0 || melhorFim - melhorIni < 2) {
+        return false;
+    }
+    std::vector<double> x, yt, yb, w;
+    for (int k = melhorIni; k <= melhorFim; ++k) {
+        const std::size_t q = static_cast<std::size_t>(k);
+        if (forca[q] >= 0.3 * maior) {
+            x.push_back(centro[q]), yt.push_back(topo[q]), yb.push_back(base[q]), w.push_back(forca[q]);
+        }
+    }
+    if (!Ajusta(x, yt, w, m.a0, m.a1) || !Ajusta(x, yb, w, m.b0, m.b1)) {
+        return false;
+    }
+    m.u0 = umin + melhorIni * pedaco;
+    m.u1 = umin + (melhorFim + 1) * pedaco;
+    const double h = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    return h >= 3;
+}
+
+// A character's place in the profiles: its first and last strokes'
+// centres, as first estimated.
+struct Lugar {
+    double primeiro = 0, ultimo = 0;
+    bool medido = false; // from the character's own ink, not filled in
+};
+
+// The stroke pattern of every code: the 7 stroke centres and 6 midpoints
+// between them, as fractions of the span from the first to the last
+// centre, for a few long-to-short ratios.
+struct Padrao {
+    char caractere;  // '\0' for the two symbols not printed on cheques
+    std::array<float, 13> pos;
+};
+
+std::vector<Padrao> Padroes()
+{
+    std::vector<Padrao> p;
+    std::vector<std::pair<char, std::uint8_t>> codigos;
+    for (const traco::Codigo& k : traco::Tabela) {
+        codigos.emplace_back(k.Caractere, k.Mascara);
+    }
+    codigos.emplace_back('\0', traco::Longos(2, 6));
+    codigos.emplace_back('\0', traco::Longos(4, 6));
+    for (const double razao : {1.5, 1.6, 1.7}) {
+        for (const auto& [c, mascara] : codigos) {
+            Padrao q{c, {}};
+            double x[7] = {0};
+            for (int k = 0; k < 6; ++k) {
+                x[k + 1] = x[k] + ((mascara >> k & 1u) != 0 ? razao : 1.0);
+            }
+            for (int k = 0; k < 7; ++k) {
+                q.pos[static_cast<std::size_t>(k)] = static_cast<float>(x[k] / x[6]);
+            }
+            for (int k = 0; k < 6; ++k) {
+                q.pos[static_cast<std::size_t>(7 + k)] = static_cast<float>((x[k] + x[k + 1]) / 2 / x[6]);
+            }
+            p.push_back(q);
+        }
+    }
+    return p;
+}
+
+constexpr int Codigos = 15; // patterns per ratio
+
+float Interpola(const std::vector<float>& p, double u)
+{
+    if (!(u >= 0) || u >= static_cast<double>(p.size() - 1)) {
+        return u < 0 ? p.front() : p.back();
+    }
+    const std::size_t i = static_cast<std::size_t>(u);
+    const float f = static_cast<float>(u - static_cast<double>(i));
+    return p[i] * (1 - f) + p[i + 1] * f;
+}
+
+struct Leitura1 {
+    char caractere = '?';
+    float confianca = 0;
+    float nota = 0; // how well the best pattern fits, against the contrast
+};
+
+// Decodes one character from the profiles (grey, 0 black).
+Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfis, const Lugar& l, double passo,
+                             const std::vector<Padrao>& padroes, bool soMediana)
+{
+    const double span0 = l.ultimo - l.primeiro;
+    const double curto = span0 / 7.2;
+    std::array<std::array<float, Codigos>, Perfis> notas{};
+    const double centro = (l.primeiro + l.ultimo) / 2;
+    for (std::size_t p = 0; p < (soMediana ? 1u : Perfis); ++p) {
+        const std::vector<float>& perfil = perfis[p];
+        // Local white and ink: white from the gaps around the character.
+        float branco = 0, tinta = 255;
+        const int a = std::max(0, static_cast<int>(centro - 0.6 * passo));
+        const int b = std::min(static_cast<int>(perfil.size()) - 1, static_cast<int>(centro + 0.6 * passo));
+        for (int u = a; u <= b; ++u) {
+            branco = std::max(branco, perfil[static_cast<std::size_t>(u)]);
+            if (std::abs(u - centro) < 0.42 * passo) {
+                tinta = std::min(tinta, perfil[static_cast<std::size_t>(u)]);
+            }
+        }
+        const float contraste = branco - tinta;
+        if (contraste < 15) {
+            continue; // nothing to read here
+        }
+        const float k = 1.0f / contraste;
+        for (int c = 0; c < Codigos; ++c) {
+            float melhor = -1;
+            for (int r = 0; r < 3; ++r) {
+                const Padrao& q = padroes[static_cast<std::size_t>(r * Codigos + c)];
+                for (int ds = -2; ds <= 2; ++ds) {
+                    const double span = span0 * (1 + 0.025 * ds);
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const double x0 = l.primeiro + 0.1 * curto * dx - (span - span0) / 2;
+                        float tr = 0, br = 0;
+                        for (std::size_t i = 0; i < 7; ++i) {
+                            tr += Interpola(perfil, x0 + span * q.pos[i]);
+                        }
+                        for (std::size_t i = 7; i < 13; ++i) {
+                            br += Interpola(perfil, x0 + span * q.pos[i]);
+                        }
+                        // Ink on the strokes, white between them.
+                        const float nota = (br / 6 - tr / 7) * k;
+                        melhor = std::max(melhor, nota);
+                    }
+                }
+            }
+            notas[p][static_cast<std::size_t>(c)] = melhor;
+        }
+    }
+    // Each code's notes over the profiles, the highest and lowest dropped.
+    std::array<float, Codigos> total{};
+    for (int c = 0; c < Codigos; ++c) {
+        if (soMediana) {
+            total[static_cast<std::size_t>(c)] = notas[0][static_cast<std::size_t>(c)];
+            continue;
+        }
+        std::array<float, Perfis> v{};
+        for (std::size_t p = 0; p < Perfis; ++p) {
+            v[p] = notas[p][static_cast<std::size_t>(c)];
+        }
+        // The median profile weighs as much as the six slices together
+        // (their highest and lowest dropped): it stands against cut strokes
+        // and pen lines alike, the slices against what the median smears.
+        std::sort(v.begin() + 1, v.end());
+        total[static_cast<std::size_t>(c)] = 0.5f * v[0] + 0.5f * std::accumulate(v.begin() + 2, v.end() - 1, 0.0f) / (Fatias - 2);
+    }
+    int primeiro = 0, segundo = 1;
+    if (total[1] > total[0]) {
+        std::swap(primeiro, segundo);
+    }
+    for (int c = 2; c < Codigos; ++c) {
+        if (total[static_cast<std::size_t>(c)] > total[static_cast<std::size_t>(primeiro)]) {
+            segundo = primeiro, primeiro = c;
+        } else if (total[static_cast<std::size_t>(c)] > total[static_cast<std::size_t>(segundo)]) {
+            segundo = c;
+        }
+    }
+    Leitura1 r;
+    const float best = total[static_cast<std::size_t>(primeiro)], second = total[static_cast<std::size_t>(segundo)];
+    const char ch = padroes[static_cast<std::size_t>(primeiro)].caractere;
+    if (ch == '\0') {
+        r.nota = best;
+        return r;
+    }
+    r.caractere = ch;
+    r.nota = best;
+    r.confianca = best > 0 ? std::clamp((best - second) / best / 0.25f, 0.0f, 1.0f) * std::clamp(best / 0.2f, 0.0f, 1.0f) : 0.0f;
+    return r;
+}
+
+// The characters' places along a profile: runs of ink between the wide
+// white gaps that part characters, chained at the character pitch.
+std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
+{
+    const int n = static_cast<int>(mediana.size());
+    // Darkness against the local white and ink, over three pitches; none
+    // where the local contrast is far below the band's (a light pattern
+    // beside the band, the paper's texture).
+    const int janela = static_cast<int>(1.5 * passo);
+    std::vector<float> escuro(static_cast<std::size_t>(n)), contraste(static_cast<std::size_t>(n));
+    std::vector<float> brancos(static_cast<std::size_t>(n));
+    for (int u = 0; u < n; ++u) {
+        float branco = 0, tinta = 255;
+        for (int i = std::max(0, u - janela); i <= std::min(n - 1, u + janela); ++i) {
+            branco = std::max(branco, mediana[static_cast<std::size_t>(i)]);
+            tinta = std::min(tinta, mediana[static_cast<std::size_t>(i)]);
+        }
+        brancos[static_cast<std::size_t>(u)] = branco;
+        contraste[static_cast<std::size_t>(u)] = branco - tinta;
+    }
+    std::vector<float> ordem(contraste);
+    const std::size_t q75 = ordem.size() * 3 / 4;
+    std::nth_element(ordem.begin(), ordem.begin() + static_cast<std::ptrdiff_t>(q75), ordem.end());
+    const float referencia = std::max(15.0f, ordem[q75]);
+    for (int u = 0; u < n; ++u) {
+        const float c = contraste[static_cast<std::size_t>(u)];
+        escuro[static_cast<std::size_t>(u)] =
+            c < 0.4f * referencia ? 0 : (brancos[static_cast<std::size_t>(u)] - mediana[static_cast<std::size_t>(u)]) / c;
+    }
+    // Mean darkness over a fifth of a pitch: never white inside a
+    // character, white in the middle of the gap between two.
+    const int caixa = std::max(1, static_cast<int>(0.1 * passo));
+    std::vector<double> acum(static_cast<std::size_t>(n) + 1, 0);
+    for (int u = 0; u < n; ++u) {
+        acum[static_cast<std::size_t>(u) + 1] = acum[static_cast<std::size_t>(u)] + escuro[static_cast<std::size_t>(u)];
+    }
+    std::vector<std::pair<double, double>> corridas;
+    int ini = -1;
+    for (int u = 0; u <= n; ++u) {
+        bool tem = false;
+        if (u < n) {
+            const int a = std::max(0, u - caixa), b = std::min(n, u + caixa + 1);
+            tem = (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a) > 0.18;
+        }
+        if (tem && ini < 0) {
+            ini = u;
+        } else if (!tem && ini >= 0) {
+            corridas.emplace_back(ini, u);
+            ini = -1;
+        }
+    }
+    // Each run: one character, or several run together (a smudge).
+    struct Vaga {
+        double centro;
+        bool medida;
+    };
+    std::vector<Vaga> vagas;
+    for (const auto& [a, b] : corridas) {
+        const double largura = b - a;
+        if (largura < 0.45 * passo) {
+            continue;
+        }
+        const int k = std::max(1, static_cast<int>(std::lround((largura - 0.84 * passo) / passo)) + 1);
+        for (int i = 0; i < k; ++i) {
+            vagas.push_back({a + largura * (i + 0.5) / k, k == 1});
+        }
+    }
+    // Chains of places a whole number of pitches apart; the longest wins.
+    std::vector<Lugar> melhor;
+    std::size_t i = 0;
+    while (i < vagas.size()) {
+        std::vector<double> centros{vagas[i].centro};
+        std::vector<bool> medidas{vagas[i].medida};
+        std::size_t j = i + 1;
+        for (; j < vagas.size(); ++j) {
+            const double d = (vagas[j].centro - centros.back()) / passo;
+            const double k = std::round(d);
+            if (k < 1 || k > 3 || std::abs(d - k) > 0.3 * k) {
+                break;
+            }
+            for (int f = 1; f < static_cast<int>(k); ++f) {
+                centros.push_back(centros.back() + (vagas[j].centro - centros.back()) / (k - f + 1));
+                medidas.push_back(false);
+            }
+            centros.push_back(vagas[j].centro);
+            medidas.push_back(vagas[j].medida);
+        }
+        if (centros.size() > melhor.size()) {
+            melhor.clear();
+            for (std::size_t q = 0; q < centros.size(); ++q) {
+                Lugar l;
+                l.primeiro = centros[q] - 0.3465 * passo;
+                l.ultimo = centros[q] + 0.3465 * passo;
+                l.medido = medidas[q];
+                melhor.push_back(l);
+            }
+        }
+        i = j;
+    }
+    // Measured characters: the ends from the half-dark crossings.
+    for (Lugar& l : melhor) {
+        if (!l.medido) {
+            continue;
+        }
+        const double c = (l.primeiro + l.ultimo) / 2;
+        const int a = std::max(0, static_cast<int>(c - 0.55 * passo));
+        const int b = std::min(n - 1, static_cast<int>(c + 0.55 * passo));
+        float pico = 0;
+        for (int u = a; u <= b; ++u) {
+            pico = std::max(pico, escuro[static_cast<std::size_t>(u)]);
+        }
+        const float meio = pico / 2;
+        double esq = -1, dir = -1;
+        for (int u = a; u < b; ++u) {
+            const float e0 = escuro[static_cast<std::size_t>(u)], e1 = escuro[static_cast<std::size_t>(u) + 1];
+            if (e0 < meio && e1 >= meio) {
+                if (esq < 0) {
+                    esq = u + static_cast<double>((meio - e0) / (e1 - e0));
+                }
+            }
+            if (e0 >= meio && e1 < meio) {
+                dir = u + static_cast<double>((e0 - meio) / (e0 - e1));
+            }
+        }
+        const double meiaLargura = 0.0236 * passo;
+        const double span = (dir - meiaLargura) - (esq + meiaLargura);
+        if (esq >= 0 && dir > esq && span > 0.6 * passo && span < 0.8 * passo) {
+            l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        } else {
+            l.medido = false; // placed from its neighbours below
+        }
+    }
+    // A place whose middle is far from halfway between its measured
+    // neighbours was measured on something else (a mark, a merged run).
+    for (std::size_t q = 1; q + 1 < melhor.size(); ++q) {
+        const Lugar& a = melhor[q - 1];
+        const Lugar& b = melhor[q + 1];
+        if (melhor[q].medido && a.medido && b.medido) {
+            const double meio = (a.primeiro + a.ultimo + b.primeiro + b.ultimo) / 4;
+            if (std::abs((melhor[q].primeiro + melhor[q].ultimo) / 2 - meio) > 0.08 * passo) {
+                melhor[q].medido = false;
+            }
+        }
+    }
+    // Places not measured (within a smudge, or missing) follow the
+    // measured places nearest on each side.
+    for (std::size_t q = 0; q < melhor.size(); ++q) {
+        if (melhor[q].medido) {
+            continue;
+        }
+        std::ptrdiff_t a = static_cast<std::ptrdiff_t>(q) - 1, b = static_cast<std::ptrdiff_t>(q) + 1;
+        while (a >= 0 && !melhor[static_cast<std::size_t>(a)].medido) {
+            --a;
+        }
+        while (b < static_cast<std::ptrdiff_t>(melhor.size()) && !melhor[static_cast<std::size_t>(b)].medido) {
+            ++b;
+        }
+        const auto centro = [&](std::ptrdiff_t k) {
+            return (melhor[static_cast<std::size_t>(k)].primeiro + melhor[static_cast<std::size_t>(k)].ultimo) / 2;
+        };
+        const std::ptrdiff_t qq = static_cast<std::ptrdiff_t>(q);
+        double c = (melhor[q].primeiro + melhor[q].ultimo) / 2;
+        if (a >= 0 && b < static_cast<std::ptrdiff_t>(melhor.size())) {
+            c = centro(a) + (centro(b) - centro(a)) * static_cast<double>(qq - a) / static_cast<double>(b - a);
+        } else if (a >= 0) {
+            c = centro(a) + passo * static_cast<double>(qq - a);
+        } else if (b < static_cast<std::ptrdiff_t>(melhor.size())) {
+            c = centro(b) - passo * static_cast<double>(b - qq);
+        }
+        melhor[q].primeiro = c - 0.3465 * passo, melhor[q].ultimo = c + 0.3465 * passo;
+    }
+    return melhor;
+}
+
+// The character pitch: the strongest repeat of the profile near the
+// distance the band's height suggests (3.175 mm against 2.85 mm).
+double Passo(const std::vector<float>& perfil, double altura)
+{
+    const int n = static_cast<int>(perfil.size());
+    const double media = std::accumulate(perfil.begin(), perfil.end(), 0.0) / std::max(1, n);
+    const int lmin = std::max(4, static_cast<int>(0.8 * altura)), lmax = static_cast<int>(1.5 * altura) + 1;
+    if (lmax >= n / 2) {
+        return 1.114 * altura;
+    }
+    std::vector<double> ac(static_cast<std::size_t>(lmax) + 2, 0);
+    for (int l = lmin - 1; l <= lmax + 1; ++l) {
+        double s = 0;
+        for (int u = 0; u + l < n; ++u) {
+            s += (perfil[static_cast<std::size_t>(u)] - media) * (perfil[static_cast<std::size_t>(u + l)] - media);
+        }
+        ac[static_cast<std::size_t>(l)] = s / (n - l);
+    }
+    int best = lmin;
+    for (int l = lmin; l <= lmax; ++l) {
+        if (ac[static_cast<std::size_t>(l)] > ac[static_cast<std::size_t>(best)]) {
+            best = l;
+        }
+    }
+    const double y0 = ac[static_cast<std::size_t>(best) - 1], y1 = ac[static_cast<std::size_t>(best)], y2 = ac[static_cast<std::size_t>(best) + 1];
+    const double den = y0 - 2 * y1 + y2;
+    return best + (std::abs(den) > 1e-12 ? std::clamp(0.5 * (y0 - y2) / den, -0.5, 0.5) : 0.0);
+}
+
+} // namespace
+
+Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
+{
+    Decodificada saida;
+    Moldura m{};
+    if (!Refina(img, candidato, m)) {
+        return saida;
+    }
+    const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    // Small prints are sampled every half pixel along the band, so the
+    // profiles keep the strokes' sub-pixel places.
+    const double du = altura < 30 ? 0.5 : 1.0;
+    const double margem = 1.2 * altura;
+    const double ua = m.u0 - margem;
+    const int nu = static_cast<int>((m.u1 + margem - ua) / du);
+    if (nu < 8) {
+        return saida;
+    }
+    // The straightened strip, rows from near the strokes' top to near
+    // their bottom.  Strokes need not stand square to the line (a photo
+    // taken askew leans them), so the strip follows their slant: u shifts
+    // by inclinacao(u) times the distance from the band's middle.
+    double c0 = 0, c1 = 0; // inclinacao(u) = c0 + c1 u, in u per v
+    std::vector<float> faixa(static_cast<std::size_t>(nu) * Linhas);
+    const auto amostraFaixa = [&]() {
+        for (int i = 0; i < nu; ++i) {
+            const double u = ua + i * du;
+            const double t = m.Topo(u), b = m.Base(u), meio = (t + b) / 2, inc = c0 + c1 * u;
+            for (int j = 0; j < Linhas; ++j) {
+                const double v = t + (b - t) * (0.04 + 0.92 * (j + 0.5) / Linhas);
+                const Ponto p = m.Em(u + inc * (v - meio), v);
+                faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
+            }
+        }
+    };
+    amostraFaixa();
+    {
+        // The slant: how far the top third's profile is shifted against
+        // the bottom third's, window by window along the band.
+        std::vector<float> cima(static_cast<std::size_t>(nu), 0.0f), baixo(static_cast<std::size_t>(nu), 0.0f);
+        for (int j = 0; j < Linhas / 3; ++j) {
+            for (int i = 0; i < nu; ++i) {
+                cima[static_cast<std::size_t>(i)] += faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+                baixo[static_cast<std::size_t>(i)] += faixa[static_cast<std::size_t>(Linhas - 1 - j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+            }
+        }
+        const double distancia = altura * 0.92 * (Linhas - Linhas / 3) / Linhas; // between the thirds' middles
+        const int janela = static_cast<int>(4 * altura / du), maximo = static_cast<int>(0.45 * distancia / du) + 1;
+        const int margemP = static_cast<int>(margem / du);
+        std::vector<double> xs, ds, ws;
+        for (int ini = margemP; ini + janela + 2 * maximo < nu - margemP + janela; ini += janela / 2) {
+            std::vector<double> corr(static_cast<std::size_t>(2 * maximo + 1));
+            double mc = 0, mb = 0;
+            int n = 0;
+            for (int i = ini; i < ini + janela && i < nu; ++i) {
+                mc += cima[static_cast<std::size_t>(i)], mb += baixo[static_cast<std::size_t>(i)], ++n;
+            }
+            if (n < janela / 2) {
+                break;
+            }
+            mc /= n, mb /= n;
+            for (int d = -maximo; d <= maximo; ++d) {
+                double soma = 0;
+                for (int i = ini; i < ini + n; ++i) {
+                    const int k = std::clamp(i + d, 0, nu - 1);
+                    soma += (cima[static_cast<std::size_t>(i)] - mc) * (baixo[static_cast<std::size_t>(k)] - mb);
+                }
+                corr[static_cast<std::size_t>(d + maximo)] = soma;
+            }
+            const auto it = std::max_element(corr.begin(), corr.end());
+            const int k = static_cast<int>(it - corr.begin());
+            if (k == 0 || k == 2 * maximo || *it <= 0) {
+                continue;
+            }
+            const double y0 = corr[static_cast<std::size_t>(k - 1)], y1 = *it, y2 = corr[static_cast<std::size_t>(k + 1)];
+            const double den = y0 - 2 * y1 + y2;
+            const double d = k - maximo + (den < 0 ? 0.5 * (y0 - y2) / den : 0.0);
+            xs.push_back(ua + (ini + n / 2.0) * du), ds.push_back(d * du / distancia), ws.push_back(*it);
+        }
+        double a = 0, b = 0;
+        if (xs.size() >= 2 && Ajusta(xs, ds, ws, a, b)) {
+            // Sampling the bottom later along u than the top follows a
+            // slant where the bottom lies further along.
+            const double inc0 = a + b * m.u0, inc1 = a + b * m.u1;
+            if (std::max(std::abs(inc0), std::abs(inc1)) > 0.02 && std::max(std::abs(inc0), std::abs(inc1)) < 0.6) {
+                c0 = a, c1 = b;
+                amostraFaixa();
+            }
+        }
+    }
+    std::array<std::vector<float>, Perfis> perfis;
+    for (auto& p : perfis) {
+        p.assign(static_cast<std::size_t>(nu), 0.0f);
+    }
+    std::array<float, Linhas> coluna{};
+    for (int i = 0; i < nu; ++i) {
+        for (int j = 0; j < Linhas; ++j) {
+            coluna[static_cast<std::size_t>(j)] = faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+        }
+        for (int f = 0; f < Fatias; ++f) {
+            float s = 0;
+            for (int j = f * Linhas / Fatias; j < (f + 1) * Linhas / Fatias; ++j) {
+                s += coluna[static_cast<std::size_t>(j)];
+            }
+            perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
+        }
+        // The four rows around the median: a pen line or a stroke cut
+        // short (by less than half its height) falls outside them, and
+        // averaging four keeps some of what a bitonal scan holds of the
+        // strokes' places between pixels.
+        std::sort(coluna.begin(), coluna.end());
+        perfis[0][static_cast<std::size_t>(i)] =
+            std::accumulate(coluna.begin() + Linhas / 2 - 2, coluna.begin() + Linhas / 2 + 2, 0.0f) / 4;
+    }
+    const double passo = Passo(perfis[0], altura / du);
+    static const std::vector<Padrao> padroes = Padroes();
+
+    // Both reading ways: along the line, and turned half round.
+    // One reading way: along the line (0) or turned half round (1); a
+    // quick reading looks at the median profile only.
+    const auto le = [&](int sentido, bool rapida) {
+        Decodificada d;
+        std::array<std::vector<float>, Perfis> p = perfis;
+        if (sentido == 1) {
+            for (auto& v : p) {
+                std::reverse(v.begin(), v.end());
+            }
+            // Top slice becomes bottom slice.
+            std::reverse(p.begin() + 1, p.end());
+        }
+        const std::vector<Lugar> lugares = Lugares(p[0], passo);
+        if (lugares.size() < 4) {
+            return d;
+        }
+        std::vector<Leitura1> lidas;
+        for (const Lugar& l : lugares) {
+            lidas.push_back(DecodificaCaractere(p, l, passo, padroes, rapida));
+        }
+        // A character whose strokes stand out far less than the band's
+        // usual (a smudge, a stain) is not trusted, however well it fits.
+        std::vector<float> notas;
+        for (const Leitura1& r : lidas) {
+            notas.push_back(r.nota);
+        }
+        std::nth_element(notas.begin(), notas.begin() + static_cast<std::ptrdiff_t>(notas.size() / 2), notas.end());
+        const float tipica = notas[notas.size() / 2];
+        // Places at either end that fit no pattern are not the band's.
+        std::size_t ini = 0, fim = lidas.size();
+        while (ini < fim && lidas[ini].nota < 0.5f * tipica) {
+            ++ini;
+        }
+        while (fim > ini && lidas[fim - 1].nota < 0.5f * tipica) {
+            --fim;
+        }
+        if (fim - ini < 4) {
+            return d;
+        }
+        const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
+        d.Encontrada = true;
+        double soma = 0;
+        for (std::size_t k = ini; k < fim; ++k) {
+            Leitura1 r = lidas[k];
+            r.confianca *= std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f);
+            // Below about 200 dpi a stroke is barely a pixel wide and the
+            // places of the strokes are less sure.
+            r.confianca *= resolucao;
+            d.Texto += r.confianca >= ConfiancaMinima ? r.caractere : '?';
+            d.Confiancas.push_back(r.confianca);
+            soma += r.confianca;
+        }
+        // The band's own frame ('<' first, ':' last) and its check digits
+        // tell the reading way when the confidences alone do not.
+        d.Qualidade = soma + (d.Texto.front() == '<' ? 0.5 : 0) + (d.Texto.back() == ':' ? 0.5 : 0);
+        if (d.Texto.find('?') == std::string::npos && TCMC7::LeBanda(d.Texto).Valida) {
+            d.Qualidade += 1000;
+        }
+        // Corners, in reading order, back in the picture.
+        const double w = 0.0236 * passo;
+        double s0 = lugares[ini].primeiro - w, s1 = lugares[fim - 1].ultimo + w;
+        if (sentido == 1) {
+            const double a = nu - 1 - s1, b = nu - 1 - s0;
+            s0 = a, s1 = b;
+        }
+        const double u0 = ua + s0 * du, u1 = ua + s1 * du;
+        const auto canto = [&](double u, bool topo) {
+            const double t = m.Topo(u), b = m.Base(u), v = topo ? t : b;
+            return m.Em(u + (c0 + c1 * u) * (v - (t + b) / 2), v);
+        };
+        const Ponto tl = canto(u0, true), tr = canto(u1, true), br = canto(u1, false), bl = canto(u0, false);
+        d.Cantos = sentido == 0 ? std::array<Ponto, 4>{tl, tr, br, bl} : std::array<Ponto, 4>{br, bl, tl, tr};
+        return d;
+    };
+    // The way the quick readings favour is read in full; the other only
+    // when that one is not a whole band.
+    const int sentido = le(1, true).Qualidade > le(0, true).Qualidade ? 1 : 0;
+    saida = le(sentido, false);
+    if (saida.Qualidade < 1000) {
+        Decodificada outra = le(1 - sentido, false);
+        if (outra.Qualidade > saida.Qualidade) {
+            saida = std::move(outra);
+        }
+    }
+    return saida;
+}
+
+} // namespace cmc7::leitor
