@@ -24,8 +24,17 @@ for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz cmc
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
+  # The fuzzer's own status counts: a crash found during the run leaves its
+  # input beside the corpus, not in it, so the replay below would not see it.
+  status=0
   (cd build-fuzz && "fuzz/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-     "corpus-$target" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true)
+     "corpus-$target" >"$target.log" 2>&1) || status=$?
+  grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' "build-fuzz/$target.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "build-fuzz/$target.log"
+    echo "$target found a failing input (status $status); see build-fuzz/crash-* and build-fuzz/$target.log"
+    exit 1
+  fi
   (cd build-fuzz && "fuzz/$target" -runs=0 "corpus-$target" >/dev/null 2>&1) \
     || { echo "$target found a failing input"; exit 1; }
 done
