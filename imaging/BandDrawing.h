@@ -4,6 +4,7 @@
 // not a bank-grade print (which needs magnetic ink and a certified font).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,20 @@
 
 namespace cmc7 {
 
+// The quiet margin around a drawn band, in millimetres.
+inline constexpr double MargemDesenhoMm = 3.0;
+// Limits that bound a drawing's size: at most 255 characters (the engine's
+// longest text) and 72 to 2400 dpi, so the largest raster is a 255-character
+// band at 2400 dpi, about 77000 x 840 pixels (65 MB).
+inline constexpr std::size_t MaxCaracteresDesenho = 255;
+inline constexpr double MinDpiDesenho = 72.0;
+inline constexpr double MaxDpiDesenho = 2400.0;
+
 // What stops a text from being drawn: the first character the code has no
-// strokes for (1-based position and the byte), or an empty text.
+// strokes for (1-based position and the byte), an empty or too long text,
+// or a resolution out of range (Posicao 0 for these three).
 struct ErroDesenho {
-    std::size_t Posicao = 0; // 0 for an empty text
+    std::size_t Posicao = 0; // 0 when no single character is at fault
     char Caractere = '\0';
     std::string Mensagem;    // Portuguese, ready for the user
 };
