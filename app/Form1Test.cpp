@@ -64,6 +64,28 @@ private:
     }
 };
 
+// Closes every modal message box while it lives, remembering their texts
+// and what the window showed while each was up.
+class MessageBoxWatcher {
+public:
+    explicit MessageBoxWatcher(const QLabel* caption)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, caption] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                captionsWhileUp << caption->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+    QStringList captionsWhileUp;
+
+private:
+    QTimer timer_;
+};
+
 } // namespace
 
 class Form1Test : public QObject {
@@ -594,8 +616,8 @@ private slots:
         QTest::newRow("no band") << QList{Picture("branca.png")} << before << "0"
                                  << "Nenhuma banda CMC-7 foi encontrada na imagem.";
         QTest::newRow("not a picture") << QList{Picture("texto.png")} << before << "0"
-                                       << "O arquivo não pôde ser lido como imagem PNG, JPEG ou TIFF: ";
-        QTest::newRow("missing file") << QList{Picture("sumiu.png")} << before << "0" << "O arquivo não pôde ser lido";
+                                       << "Não foi possível ler a imagem: não é uma imagem PNG, JPEG ou TIFF.";
+        QTest::newRow("missing file") << QList{Picture("sumiu.png")} << before << "0" << "Não foi possível ler a imagem: arquivo não encontrado.";
         QTest::newRow("two files") << QList{Picture("banda.png"), Picture("banda.jpg")} << before << "0"
                                    << "Solte um único arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.";
         QTest::newRow("a web address") << QList{QUrl("https://exemplo.com.br/banda.png")} << before << "0"
@@ -614,17 +636,15 @@ private slots:
         for (const char* name : {"cComp", "cBanco", "cAgencia", "cConta", "cCheque"}) {
             Edit(name)->setText("9");
         }
-        std::unique_ptr<MessageBoxCloser> closer;
-        if (!message.isEmpty()) {
-            closer = std::make_unique<MessageBoxCloser>(Label("Gerada2"));
-        }
+        MessageBoxWatcher boxes(Label("Gerada2"));
         QVERIFY(DropUrls(Edit("eBanda"), dropped));
-        if (closer) {
-            QTRY_COMPARE(closer->shown, 1);
-            QVERIFY2(closer->text.startsWith(message), qPrintable(closer->text));
-            QVERIFY(closer->windowBlocked);
-        } else {
+        if (message.isEmpty()) {
             QTRY_COMPARE(Label("Gerada2")->text(), caption);
+            QCOMPARE(boxes.texts, QStringList());
+        } else {
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.front().startsWith(message), qPrintable(boxes.texts.front()));
+            QCOMPARE(boxes.captionsWhileUp.front(), caption);
         }
         QCOMPARE(Edit("eBanda")->text(), band);
         QCOMPARE(Label("Gerada2")->text(), caption);

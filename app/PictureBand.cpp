@@ -68,7 +68,7 @@ TBandaDaImagem LeBandaDaImagem(const std::string& caminho)
             }
             if (!pagina.Erro.empty()) {
                 if (erroDePagina.empty()) {
-                    erroDePagina = pagina.Erro;
+                    erroDePagina = "página " + std::to_string(pagina.Pagina) + ": " + pagina.Erro;
                 }
                 return;
             }
@@ -87,10 +87,10 @@ TBandaDaImagem LeBandaDaImagem(const std::string& caminho)
             return r;
         }
         if (!erro.empty()) {
-            return Falha("O arquivo não pôde ser lido como imagem PNG, JPEG ou TIFF: " + Frase(erro) + ".");
+            return Falha("Não foi possível ler a imagem: " + Frase(erro) + ".");
         }
         if (lidas == 0) {
-            return Falha("A imagem não pôde ser lida: "
+            return Falha("Não foi possível ler a imagem: "
                          + (erroDePagina.empty() ? std::string("o arquivo não tem nenhuma página") : Frase(erroDePagina))
                          + ".");
         }

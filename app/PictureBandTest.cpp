@@ -200,8 +200,7 @@ TEST(PictureBand, WhatIsNoPictureGivesAMessageForTheWindow)
         const std::string tela = NaTela(lida.Mensagem);
         // Portuguese, and in the window's code page: no UTF-8 bytes shown as
         // two characters each.
-        EXPECT_TRUE(tela.starts_with("O arquivo n\u00e3o p\u00f4de") || tela.starts_with("A imagem n\u00e3o p\u00f4de"))
-            << caso.nome << ": " << tela;
+        EXPECT_TRUE(tela.starts_with("N\u00e3o foi poss\u00edvel ler a imagem: ")) << caso.nome << ": " << tela;
         EXPECT_EQ(tela.find("\u00c3"), std::string::npos) << caso.nome << ": " << tela;
         EXPECT_EQ(tela.find(".."), std::string::npos) << caso.nome << ": " << tela;
     }

@@ -91,6 +91,15 @@ std::string BytesDoCaminho(py::handle caminho)
 {
     PyObject* caminhoFs = nullptr;
     if (PyUnicode_FSConverter(caminho.ptr(), &caminhoFs) == 0) {
+        // Python's own texts are in English.
+        if (PyErr_ExceptionMatches(PyExc_UnicodeError)) {
+            PyErr_Clear();
+            throw py::value_error("x: o caminho tem caracteres que o sistema de arquivos n\u00e3o representa");
+        }
+        if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+            PyErr_Clear();
+            throw py::value_error("x: o caminho tem um caractere nulo");
+        }
         throw py::error_already_set();
     }
     const auto dono = py::reinterpret_steal<py::object>(caminhoFs);
@@ -237,7 +246,7 @@ std::optional<LeituraImagem> LeArquivo(const std::string& caminho, std::string& 
 LeituraImagem Resultado(std::optional<LeituraImagem> r, const std::string& erro)
 {
     if (!r) {
-        throw py::value_error("x n\u00e3o p\u00f4de ser lido como imagem PNG, JPEG ou TIFF: " + erro);
+        throw py::value_error("n\u00e3o foi poss\u00edvel ler a imagem: " + erro);
     }
     return std::move(*r);
 }
@@ -356,10 +365,7 @@ LeituraImagem LeImagem(py::handle x)
             py::gil_scoped_release semGil;
             r = LeArquivo(caminho, erro);
         }
-        if (!r) {
-            throw py::value_error("o arquivo n\u00e3o p\u00f4de ser lido como imagem PNG, JPEG ou TIFF: " + erro);
-        }
-        return std::move(*r);
+        return Resultado(std::move(r), erro);
     }
     if (PyObject_HasAttrString(o, "__array_interface__")) {
         const py::object interface = py::getattr(x, "__array_interface__");
