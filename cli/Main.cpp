@@ -1,7 +1,8 @@
 // cmc7: the CMC-7 band of Brazilian cheques on the command line, for batch
 // work: validate and split files of captured bands, generate bands, compute
-// the top line's check digits.
+// the top line's check digits, draw a band and read bands from pictures.
 #include "Commands.h"
+#include "ImageCommands.h"
 #include "Output.h"
 
 #include <cerrno>
@@ -37,7 +38,9 @@ constexpr const char* kUsage =
     "  cmc7 valida capturas.txt > bandas.tsv\n"
     "  cmc7 gera --banco 237 --agencia 2862 --compe 48 --cheque 173 \\\n"
     "            --conta 98264 --prefixo 466\n"
-    "  cmc7 digitos --compe 18 --banco 341 --agencia 123\n";
+    "  cmc7 digitos --compe 18 --banco 341 --agencia 123\n"
+    "  cmc7 desenha --banda '<23728624<0480001735>946600982642:' --saida b.png\n"
+    "  cmc7 le-imagem cheques.tif\n";
 
 } // namespace
 
@@ -68,7 +71,13 @@ int Run(const std::vector<std::string>& words)
     if (command == "digitos") {
         return cli::Digitos(rest);
     }
-    cli::Complain("comando desconhecido: " + command + " (valida, gera ou digitos; veja cmc7 --help)");
+    if (command == "desenha") {
+        return cli::Desenha(rest);
+    }
+    if (command == "le-imagem") {
+        return cli::LeImagem(rest);
+    }
+    cli::Complain("comando desconhecido: " + command + " (valida, gera, digitos, desenha ou le-imagem; veja cmc7 --help)");
     return cli::kExitError;
 }
 

@@ -167,6 +167,7 @@ std::string ErroDeArquivo(int erro)
 {
     switch (erro) {
     case ENOENT: return "arquivo não encontrado";
+    case EBADF: return "descritor fechado";
     case EACCES:
     case EPERM: return "permissão negada";
     case EISDIR: return "é um diretório, não um arquivo";
@@ -197,6 +198,11 @@ std::string LeArquivoImagem(const std::string& caminho,
         int fd;
         ~Fecha() { ::close(fd); }
     } fecha{fd};
+    return LeDescritorImagem(fd, cadaPagina);
+}
+
+std::string LeDescritorImagem(int fd, const std::function<void(PaginaImagem&&)>& cadaPagina)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return ErroDeArquivo(errno);

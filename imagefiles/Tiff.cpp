@@ -235,8 +235,8 @@ std::string DecodificaLinhas(TIFF* t, Fluxo& fluxo, GrayImage& imagem, std::uint
                 if (bits < 8) {
                     indice = (indice >> (8 - bits - (i * bits) % 8)) & ((1U << bits) - 1);
                 }
-                destino[x] = Luminancia(mapa[0][indice] >> deslocaMapa, mapa[1][indice] >> deslocaMapa,
-                                        mapa[2][indice] >> deslocaMapa);
+                const auto cor = [&](int k) { return static_cast<unsigned>(mapa[k][indice]) >> deslocaMapa; };
+                destino[x] = Luminancia(cor(0), cor(1), cor(2));
             }
             }
         }
