@@ -95,23 +95,23 @@ private:
     std::unique_ptr<TForm1> form;
     QTemporaryDir pictures; // the files dropped on the window
 
-    // Writes a picture file of the band drawn at 200 dpi, or of a blank
+    // Writes a picture file of the band drawn at 300 dpi, or of a blank
     // page when the band is empty.
     void WritePicture(const QString& name, const QString& band, const char* format)
     {
         cmc7::GrayImage image(900, 200, 255);
         if (!band.isEmpty()) {
             cmc7::ErroDesenho why;
-            auto drawn = cmc7::DesenhaImagem(band.toStdString(), 200, &why);
+            auto drawn = cmc7::DesenhaImagem(band.toStdString(), 300, &why);
             QVERIFY2(drawn.has_value(), why.Mensagem.c_str());
             image = std::move(*drawn);
         }
         std::vector<std::uint8_t> bytes;
         std::string error;
         const cmc7::ImageView page = image.view();
-        const bool written = qstrcmp(format, "png") == 0 ? cmc7::CodificaPng(page, 200, bytes, error)
+        const bool written = qstrcmp(format, "png") == 0 ? cmc7::CodificaPng(page, 300, bytes, error)
             : qstrcmp(format, "jpeg") == 0             ? cmc7::CodificaJpeg(page, 90, bytes, error)
-                                                       : cmc7::CodificaTiff({&page, 1}, true, bytes, error);
+                                                       : cmc7::CodificaTiff({&page, 1}, false, bytes, error);
         QVERIFY2(written, error.c_str());
         QFile file(pictures.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -55,7 +55,7 @@ private:
     fs::path path_;
 };
 
-cmc7::GrayImage Banda(const std::string& texto, double dpi = 200)
+cmc7::GrayImage Banda(const std::string& texto, double dpi = 300)
 {
     cmc7::ErroDesenho erro;
     auto imagem = cmc7::DesenhaImagem(texto, dpi, &erro);
@@ -71,7 +71,7 @@ std::vector<std::uint8_t> Codifica(const std::vector<cmc7::ImageView>& paginas, 
     std::string erro;
     bool ok = false;
     switch (formato) {
-    case Formato::Png: ok = cmc7::CodificaPng(paginas.front(), 200, bytes, erro); break;
+    case Formato::Png: ok = cmc7::CodificaPng(paginas.front(), 300, bytes, erro); break;
     case Formato::Jpeg: ok = cmc7::CodificaJpeg(paginas.front(), 90, bytes, erro); break;
     case Formato::TiffCinza: ok = cmc7::CodificaTiff(paginas, false, bytes, erro); break;
     case Formato::TiffGrupo4: ok = cmc7::CodificaTiff(paginas, true, bytes, erro); break;

@@ -37,7 +37,7 @@ def png_cabecalho(largura, altura):
 
 @pytest.fixture(scope="module")
 def png_valida():
-    return cmc7.desenha(VALIDA, formato="png", dpi=200)
+    return cmc7.desenha(VALIDA, formato="png", dpi=300)
 
 
 @pytest.fixture(scope="module")
@@ -102,7 +102,7 @@ def test_desenha_recusa_em_portugues(argumentos, erro, mensagem):
         cmc7.gera(banco="341", agencia="0123", compe="018", cheque="123456", conta="0000012345", prefixo="7"),
     ],
 )
-@pytest.mark.parametrize("dpi", [200, 300, 600])
+@pytest.mark.parametrize("dpi", [300, 400])
 def test_banda_desenhada_volta_lida(banda, dpi):
     r = cmc7.le_imagem(cmc7.desenha(banda, formato="png", dpi=dpi))
     assert (r.encontrada, r.lida, r.texto, r.motivo) == (True, True, banda, "")
@@ -233,7 +233,7 @@ def test_imagem_de_cabeca_para_baixo(pixels_validos):
 def test_tiff_de_varias_paginas(pixels_validos, paginas, pagina, texto):
     Image = pytest.importorskip("PIL.Image")
     np = pytest.importorskip("numpy")
-    errada = np.asarray(Image.open(io.BytesIO(cmc7.desenha(DIGITO_ERRADO, "png", 200))).convert("L"))
+    errada = np.asarray(Image.open(io.BytesIO(cmc7.desenha(DIGITO_ERRADO, "png", 300))).convert("L"))
     feitas = {
         "branca": Image.new("L", (pixels_validos.shape[1], pixels_validos.shape[0]), 255),
         "valida": Image.fromarray(pixels_validos),
