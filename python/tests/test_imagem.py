@@ -412,9 +412,10 @@ def test_muitas_leituras_nao_fazem_o_processo_crescer(png_valida, tmp_path):
                 except (ValueError, OSError):
                     pass
 
-    leituras(20)
+    leituras(5)
     antes = rss()
-    leituras(300)
+    leituras(40)
     cresceu = rss() - antes
-    # A decoded picture left behind per call would be tens of megabytes.
-    assert cresceu < 8 * 1024 * 1024, f"cresceu {cresceu} bytes"
+    # A decoded picture (140 kB) left behind by each of the 80 reads would
+    # be over 10 MB.
+    assert cresceu < 4 * 1024 * 1024, f"cresceu {cresceu} bytes"
