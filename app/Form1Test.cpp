@@ -74,6 +74,8 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
                 captionsWhileUp << caption->text();
+                const QCursor* pointer = QApplication::overrideCursor();
+                busyWhileUp << (pointer != nullptr && pointer->shape() == Qt::WaitCursor);
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -81,6 +83,7 @@ public:
     }
     QStringList texts;
     QStringList captionsWhileUp;
+    QList<bool> busyWhileUp; // the busy pointer over the box
 
 private:
     QTimer timer_;
@@ -645,7 +648,9 @@ private slots:
             QTRY_COMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts.front().startsWith(message), qPrintable(boxes.texts.front()));
             QCOMPARE(boxes.captionsWhileUp.front(), caption);
+            QCOMPARE(boxes.busyWhileUp.front(), false);
         }
+        QCOMPARE(QApplication::overrideCursor(), nullptr); // the busy pointer is gone
         QCOMPARE(Edit("eBanda")->text(), band);
         QCOMPARE(Label("Gerada2")->text(), caption);
         const QStringList parts = {"cComp", "cBanco", "cAgencia", "cConta", "cCheque"};

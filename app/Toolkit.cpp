@@ -502,6 +502,15 @@ bool TForm::Impl::PreviewKey(QWidget* target, QKeyEvent* key)
 
 namespace {
 
+// The busy pointer while a handler runs; a message box it opens shows the
+// ordinary pointer (see TForm::MessageBox).
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // A file of this computer: a file address with no host, or with this
 // machine's own name.
 bool IsLocalFile(const QUrl& url)
@@ -550,6 +559,9 @@ bool TForm::Impl::FilterDrop(QWidget* target, QDropEvent* drop)
         [this, handler = desc->onFilesDropped, control, dropped = std::move(dropped)] {
             const auto it = dropHandlers.find(handler);
             if (it != dropHandlers.end() && it->second) {
+                // Reading a large picture takes a second or two: the
+                // pointer says the window is busy meanwhile.
+                const BusyCursor busy;
                 it->second(control, dropped);
             }
         },
@@ -600,7 +612,15 @@ void TForm::MessageBox(std::string_view text)
     box.setText(ToQString(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // Whatever the window was busy with waits for the user now.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
     box.exec();
+    if (busy) {
+        QApplication::restoreOverrideCursor();
+    }
     impl_->window->activateWindow(); // the focus goes back where it was
 }
 
