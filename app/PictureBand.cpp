@@ -22,7 +22,7 @@ std::string Utf8ParaJanela(std::string_view utf8)
             ++i;
             continue;
         }
-        char32_t cp = n == 1 ? b : b & (0x7F >> n);
+        char32_t cp = static_cast<char32_t>(n == 1 ? b : b & (0x7Fu >> n));
         bool ok = true;
         for (std::size_t k = 1; k < n; ++k) {
             const auto c = static_cast<unsigned char>(utf8[i + k]);

@@ -2,18 +2,18 @@ import os
 from collections.abc import Iterable
 from typing import Any, ClassVar, Literal, Protocol, final, overload
 
-_Texto = str | bytes | bytearray | memoryview
+from _typeshed import ReadableBuffer
 
-class _Buffer(Protocol):
-    # Any object with the buffer protocol (numpy.ndarray, memoryview...).
-    def __buffer__(self, flags: int, /) -> memoryview: ...
+_Texto = str | bytes | bytearray | memoryview
 
 class _InterfaceDeArray(Protocol):
     # Any object with __array_interface__ (a PIL image in mode "L"...).
     @property
     def __array_interface__(self) -> dict[str, Any]: ...
 
-_Imagem = str | os.PathLike[str] | os.PathLike[bytes] | bytes | bytearray | memoryview | _Buffer | _InterfaceDeArray
+# A path; a file's bytes, or grey pixels, through the buffer protocol
+# (bytes, memoryview, numpy.ndarray...); or pixels with __array_interface__.
+_Imagem = str | os.PathLike[str] | os.PathLike[bytes] | ReadableBuffer | _InterfaceDeArray
 
 @final
 class Verificador:
