@@ -131,6 +131,18 @@ const std::string kBand = "<23728624<0480001735>946600982642:";
 const std::string kHeader = "arquivo\tpagina\tbanda\tsituacao\tmotivo\tcompe\tbanco\tagencia\tcheque\tconta\n";
 const std::string kParts = "048\t237\t2862\t000173\t4660098264";
 
+TEST_F(ImageTool, AjudaMostraOsComandos)
+{
+    const Result general = Run({"--help"});
+    EXPECT_NE(general.out.find("\n  desenha "), std::string::npos);
+    EXPECT_NE(general.out.find("\n  le-imagem ARQUIVO..."), std::string::npos);
+    for (const std::string command : {"desenha", "le-imagem"}) {
+        const Result help = Run({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Uso: cmc7 " + command + " ", 0), 0U) << help.out;
+    }
+}
+
 // ---- desenha ----
 
 TEST_F(ImageTool, DesenhaEmCadaFormato)

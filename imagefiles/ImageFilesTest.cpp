@@ -152,8 +152,8 @@ Bytes PngDe(const GrayImage& g, int tipo, int bits, bool entrelacado, bool furo 
     return out;
 }
 
-// `g` as a JPEG of 1 or 3 components (every colour grey), optionally
-// progressive.
+// `g` as a JPEG of 1, 3 or 4 components (every colour grey; CMYK stored
+// inverted, as Adobe's are, grey in K), optionally progressive.
 Bytes JpegDe(const GrayImage& g, int componentes, bool progressivo, int qualidade = 95)
 {
     jpeg_compress_struct c{};
@@ -166,7 +166,7 @@ Bytes JpegDe(const GrayImage& g, int componentes, bool progressivo, int qualidad
     c.image_width = static_cast<JDIMENSION>(g.width);
     c.image_height = static_cast<JDIMENSION>(g.height);
     c.input_components = componentes;
-    c.in_color_space = componentes == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    c.in_color_space = componentes == 1 ? JCS_GRAYSCALE : componentes == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, qualidade, TRUE);
     if (progressivo) {
@@ -177,7 +177,8 @@ Bytes JpegDe(const GrayImage& g, int componentes, bool progressivo, int qualidad
     for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {
             for (int k = 0; k < componentes; ++k) {
-                linha[static_cast<std::size_t>(x * componentes + k)] = g(x, y);
+                const bool tinta = componentes == 4 && k < 3; // no C, M or Y ink
+                linha[static_cast<std::size_t>(x * componentes + k)] = tinta ? 255 : g(x, y);
             }
         }
         JSAMPROW p = linha.data();
@@ -505,10 +506,10 @@ TEST(Png, TransparenteFicaBranco)
 
 // ---- JPEG ----
 
-TEST(Jpeg, CinzaCorEProgressivo)
+TEST(Jpeg, CinzaCorCmykEProgressivo)
 {
     const GrayImage g = Amostra(50, 30);
-    for (int componentes : {1, 3}) {
+    for (int componentes : {1, 3, 4}) {
         for (bool progressivo : {false, true}) {
             SCOPED_TRACE(std::to_string(componentes) + (progressivo ? " progressivo" : ""));
             const Lido l = Le(JpegDe(g, componentes, progressivo));
@@ -694,12 +695,13 @@ Bytes CabecalhoPng(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
-// A JPEG whose frame header says w × h.
-Bytes JpegComTamanho(std::uint16_t w, std::uint16_t h)
+// A JPEG whose frame header says w × h, with `bits` per sample.
+Bytes JpegComTamanho(std::uint16_t w, std::uint16_t h, std::uint8_t bits = 8)
 {
     Bytes j = JpegDe(Amostra(16, 16), 1, false);
     for (std::size_t i = 2; i + 8 < j.size(); ++i) {
         if (j[i] == 0xFF && j[i + 1] == 0xC0) {
+            j[i + 4] = bits;
             j[i + 5] = static_cast<std::uint8_t>(h >> 8);
             j[i + 6] = static_cast<std::uint8_t>(h);
             j[i + 7] = static_cast<std::uint8_t>(w >> 8);
@@ -762,6 +764,7 @@ TEST(EntradaRuim, MensagemEmPortuguesSemPagina)
         {"jpeg só o começo", corta(jpeg, 3), "JPEG truncado"},
         {"jpeg 0 de altura", JpegComTamanho(16, 0), "imagem de 0 × 0, sem pixels"},
         {"jpeg 40000 × 40000", JpegComTamanho(40000, 40000), "imagem de 40000 × 40000" + limite},
+        {"jpeg de 12 bits", JpegComTamanho(16, 16, 12), "JPEG com precisão não suportada (só 8 bits por amostra)"},
         {"tiff só o começo", {'I', 'I', 42, 0, 8, 0}, "TIFF corrompido ou truncado"},
     };
     for (const auto& c : casos) {

@@ -171,6 +171,9 @@ std::string LeJpeg(std::span<const std::uint8_t> bytes, const Paginas& cadaPagin
         if (e->codigo == JERR_OUT_OF_MEMORY) {
             return "memória insuficiente para decodificar a imagem";
         }
+        if (e->codigo == JERR_BAD_PRECISION) {
+            return "JPEG com precisão não suportada (só 8 bits por amostra)";
+        }
         return e->truncado ? "JPEG truncado" : "JPEG corrompido";
     };
     if (CriaDescompressor(&d.c, e, bytes.data(), bytes.size()) != 0) {

@@ -84,9 +84,10 @@ toff_t BuscaFluxo(thandle_t h, toff_t deslocamento, int origem)
 
 int FechaFluxo(thandle_t) { return 0; }
 toff_t TamanhoFluxo(thandle_t h) { return static_cast<Fluxo*>(h)->tamanho; }
-// Reading maps the bytes (libtiff only reads them): besides saving copies,
-// libtiff 4.5 misreads uncompressed tiles through its RGBA interface when
-// the file is not mapped.
+// Reading maps the bytes, which libtiff only reads (it maps files
+// read-only itself).  Besides saving copies, this avoids libtiff 4.5
+// misreading uncompressed tiles through its RGBA interface when the file is
+// not mapped.
 int MapeiaFluxo(thandle_t h, void** base, toff_t* tamanho)
 {
     auto* f = static_cast<Fluxo*>(h);

@@ -20,7 +20,7 @@ if [ ! -e "$seeds/semente.png" ]; then
     build-fuzz/cli/cmc7 desenha --banda '<0:>' --dpi 72 --saida "$seeds/semente.$ext"
   done
 fi
-for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz cmc7_imagefiles_fuzz; do
+for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz cmc7_imagefiles_fuzz cmc7_reader_fuzz; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
