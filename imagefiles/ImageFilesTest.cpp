@@ -228,8 +228,9 @@ struct LayoutTiff {
     int tolerancia; // how far the decoded grey may be from g at that depth
 };
 
-// `g` written in that layout through libtiff's own file interface.
-Bytes TiffDe(const GrayImage& g, const LayoutTiff& l)
+// `g` written in that layout through libtiff's own file interface, with
+// an orientation tag when `orientacao` is not 0.
+Bytes TiffDe(const GrayImage& g, const LayoutTiff& l, int orientacao = 0)
 {
     const auto caminho = PastaTemporaria() / (std::string(l.nome) + ".tif");
     TIFF* t = TIFFOpen(caminho.c_str(), "w");
@@ -242,6 +243,9 @@ Bytes TiffDe(const GrayImage& g, const LayoutTiff& l)
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.fotometria);
     TIFFSetField(t, TIFFTAG_COMPRESSION, l.compressao);
+    if (orientacao != 0) {
+        TIFFSetField(t, TIFFTAG_ORIENTATION, orientacao);
+    }
     std::vector<std::uint16_t> mapa(256);
     if (l.fotometria == PHOTOMETRIC_PALETTE) {
         for (std::size_t i = 0; i < 256; ++i) {
@@ -639,6 +643,27 @@ TEST(Tiff, CadaLayout)
         ASSERT_EQ(l.paginas.size(), 1U);
         EXPECT_EQ(l.paginas[0].Erro, "");
         EXPECT_LE(Diferenca(l.paginas[0].Imagem, esperado), c.tolerancia);
+    }
+}
+
+TEST(Tiff, OrientacaoAplicadaUmaVez)
+{
+    // Rows decoded by this code and rows through libtiff's RGBA interface
+    // (tiles) both come out as stored, then turned once.
+    const GrayImage g = Amostra(37, 21);
+    const LayoutTiff layouts[] = {
+        {"orientacao-faixas", PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE, false, 0},
+        {"orientacao-ladrilhos", PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE, true, 0},
+    };
+    for (const auto& l : layouts) {
+        for (int orientacao : {2, 3, 4, 6, 8}) {
+            SCOPED_TRACE(std::string(l.nome) + " " + std::to_string(orientacao));
+            GrayImage esperado = g;
+            detalhe::AplicaOrientacao(esperado, orientacao);
+            const Lido lido = Le(TiffDe(g, l, orientacao));
+            ASSERT_EQ(lido.paginas.size(), 1U);
+            EXPECT_EQ(Diferenca(lido.paginas[0].Imagem, esperado), 0);
+        }
     }
 }
 
