@@ -6,6 +6,7 @@
 
 #include "BandDrawing.h"
 #include "ImageFiles.h"
+#include "SyntheticPictures.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -221,6 +222,21 @@ private slots:
         WritePicture("cópia da banda.png", kPrintedBand, "png");
         WritePicture("errada.png", kWrongDigitBand, "png");
         WritePicture("branca.png", "", "png");
+        // A whole cheque photographed a little askew, printed text and
+        // handwriting above the band.
+        cmc7::sintetico::Cena cheque;
+        cheque.Banda = kPrintedBand.toStdString();
+        cheque.RotacaoGraus = -3;
+        cheque.Perspectiva = 0.05;
+        cheque.Ruido = 4;
+        cheque.Luz = 0.3;
+        std::vector<std::uint8_t> jpeg;
+        std::string error;
+        QVERIFY2(cmc7::CodificaJpeg(cmc7::sintetico::Gera(cheque).Imagem.view(), 90, jpeg, error), error.c_str());
+        QFile photo(pictures.filePath("cheque.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size()));
+        photo.close();
         QFile text(pictures.filePath("texto.png"));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(kPrintedBand.toUtf8());
@@ -613,6 +629,7 @@ private slots:
         QTest::newRow("PNG") << QList{Picture("banda.png")} << kPrintedBand << kValidBand << "";
         QTest::newRow("JPEG") << QList{Picture("banda.jpg")} << kPrintedBand << kValidBand << "";
         QTest::newRow("TIFF") << QList{Picture("banda.tif")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("a photo of the cheque") << QList{Picture("cheque.jpg")} << kPrintedBand << kValidBand << "";
         QTest::newRow("accented name") << QList{Picture("cópia da banda.png")} << kPrintedBand << kValidBand << "";
         QTest::newRow("wrong check digit") << QList{Picture("errada.png")} << kWrongDigitBand << kInvalidBand
                                            << "BANDA INVÁLIDA !";
