@@ -79,7 +79,10 @@ TBandaDaImagem LeBandaDaImagem(const std::string& caminho)
                 paginaEscolhida = pagina.Pagina;
             }
         });
-        if (escolhida) {
+        // A valid band stands even when another page is broken; short of
+        // one, a page that could not be decoded is the answer, since the
+        // band may be just where the picture could not be read.
+        if (escolhida && (escolhida->Lida() || (erro.empty() && erroDePagina.empty()))) {
             TBandaDaImagem r;
             r.Encontrada = true;
             r.Banda = escolhida->Texto;
@@ -89,7 +92,7 @@ TBandaDaImagem LeBandaDaImagem(const std::string& caminho)
         if (!erro.empty()) {
             return Falha("Não foi possível ler a imagem: " + Frase(erro) + ".");
         }
-        if (lidas == 0) {
+        if (lidas == 0 || !erroDePagina.empty()) {
             return Falha("Não foi possível ler a imagem: "
                          + (erroDePagina.empty() ? std::string("o arquivo não tem nenhuma página") : Frase(erroDePagina))
                          + ".");
@@ -100,6 +103,6 @@ TBandaDaImagem LeBandaDaImagem(const std::string& caminho)
     } catch (const std::bad_alloc&) {
         return Falha("Memória insuficiente para ler a imagem.");
     } catch (const std::exception&) {
-        return Falha("A imagem não pôde ser lida.");
+        return Falha("Não foi possível ler a imagem.");
     }
 }

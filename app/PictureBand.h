@@ -19,5 +19,6 @@ struct TBandaDaImagem {
 
 // Reads every page of the file and keeps the first one whose band is read
 // with confidence and valid; failing that, the first one where a band was
-// found at all.  Never throws.
+// found at all.  Without a valid band, a page that cannot be decoded makes
+// the whole picture unreadable (the band may be on it).  Never throws.
 TBandaDaImagem LeBandaDaImagem(const std::string& caminho);

@@ -160,6 +160,29 @@ TEST(PictureBand, ManyPagesGiveTheFirstValidBand)
     }
 }
 
+TEST(PictureBand, ABrokenPageCountsUnlessAValidBandWasRead)
+{
+    // The second page's directory cut off at the end of the file.
+    const PastaTemporaria pasta;
+    const cmc7::GrayImage branca(1400, 200, 255);
+    const cmc7::GrayImage valida = Banda(kValida);
+    auto cortado = [](std::vector<std::uint8_t> bytes) {
+        bytes.resize(bytes.size() - 40);
+        return bytes;
+    };
+    const TBandaDaImagem antes =
+        LeBandaDaImagem(pasta.Grava("antes.tif", cortado(Codifica({valida.view(), branca.view()}, Formato::TiffCinza))));
+    EXPECT_TRUE(antes.Encontrada) << NaTela(antes.Mensagem);
+    EXPECT_EQ(antes.Banda, kValida);
+    EXPECT_EQ(antes.Pagina, 1);
+
+    // The band may be on the page that cannot be read: not "no band".
+    const TBandaDaImagem depois =
+        LeBandaDaImagem(pasta.Grava("depois.tif", cortado(Codifica({branca.view(), valida.view()}, Formato::TiffCinza))));
+    EXPECT_FALSE(depois.Encontrada);
+    EXPECT_TRUE(NaTela(depois.Mensagem).starts_with("N\u00e3o foi poss\u00edvel ler a imagem: ")) << NaTela(depois.Mensagem);
+}
+
 TEST(PictureBand, APictureWithoutABandSaysSo)
 {
     const PastaTemporaria pasta;

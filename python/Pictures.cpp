@@ -219,28 +219,40 @@ private:
 
 // ---- Reading --------------------------------------------------------------------
 
+// What the pages gave.  A valid band stands even when another page is
+// broken; short of one, a page or a file that could not be decoded is the
+// answer, since the band may be just where the picture could not be read.
+std::optional<LeituraImagem> Conclui(EscolhaDePagina& escolha, std::string& erro)
+{
+    auto r = escolha.Resultado();
+    if (r && r->banda.Lida()) {
+        erro.clear();
+        return r;
+    }
+    if (erro.empty()) {
+        erro = escolha.ErroDePagina();
+    }
+    if (!erro.empty()) {
+        return std::nullopt;
+    }
+    if (!r) {
+        erro = "o arquivo n\u00e3o tem nenhuma p\u00e1gina";
+    }
+    return r;
+}
+
 std::optional<LeituraImagem> LeBytes(std::span<const std::uint8_t> bytes, std::string& erro)
 {
     EscolhaDePagina escolha;
     erro = cmc7::LeBytesImagem(bytes, [&](cmc7::PaginaImagem&& p) { escolha.Le(std::move(p)); });
-    auto r = escolha.Resultado();
-    if (!r && erro.empty()) {
-        erro = escolha.ErroDePagina().empty() ? std::string("o arquivo n\u00e3o tem nenhuma p\u00e1gina")
-                                             : escolha.ErroDePagina();
-    }
-    return r;
+    return Conclui(escolha, erro);
 }
 
 std::optional<LeituraImagem> LeArquivo(const std::string& caminho, std::string& erro)
 {
     EscolhaDePagina escolha;
     erro = cmc7::LeArquivoImagem(caminho, [&](cmc7::PaginaImagem&& p) { escolha.Le(std::move(p)); });
-    auto r = escolha.Resultado();
-    if (!r && erro.empty()) {
-        erro = escolha.ErroDePagina().empty() ? std::string("o arquivo n\u00e3o tem nenhuma p\u00e1gina")
-                                             : escolha.ErroDePagina();
-    }
-    return r;
+    return Conclui(escolha, erro);
 }
 
 LeituraImagem Resultado(std::optional<LeituraImagem> r, const std::string& erro)
@@ -542,7 +554,8 @@ void RegistraImagens(py::module_& m)
         "\n"
         "Num TIFF de v\u00e1rias p\u00e1ginas vale a primeira p\u00e1gina cuja banda foi lida e \u00e9\n"
         "v\u00e1lida; sem nenhuma, a primeira em que uma banda foi encontrada; sem nenhuma, a\n"
-        "primeira p\u00e1gina. O atributo pagina diz qual foi.\n"
+        "primeira p\u00e1gina. O atributo pagina diz qual foi. Sem banda v\u00e1lida, uma p\u00e1gina que\n"
+        "n\u00e3o se decodifica d\u00e1 ValueError: a banda pode estar nela.\n"
         "\n"
         "Uma imagem sem banda n\u00e3o \u00e9 erro: o resultado vem com encontrada=False.\n"
         "FileNotFoundError, IsADirectoryError ou PermissionError para um caminho que n\u00e3o\n"

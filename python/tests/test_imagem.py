@@ -246,6 +246,24 @@ def test_tiff_de_varias_paginas(pixels_validos, paginas, pagina, texto):
     assert (r.pagina, r.paginas, r.texto) == (pagina, len(paginas), texto)
 
 
+def test_pagina_quebrada_so_importa_sem_banda_valida(pixels_validos):
+    # The end of the file (the second page's directory) cut off.
+    Image = pytest.importorskip("PIL.Image")
+    valida = Image.fromarray(pixels_validos)
+    branca = Image.new("L", valida.size, 255)
+
+    def cortado(paginas):
+        saida = io.BytesIO()
+        paginas[0].save(saida, format="TIFF", save_all=True, append_images=paginas[1:])
+        return saida.getvalue()[:-50]
+
+    r = cmc7.le_imagem(cortado([valida, branca]))
+    assert (r.lida, r.pagina) == (True, 1)
+    # The band may be on the page that cannot be read: not "no band".
+    with pytest.raises(ValueError, match="não foi possível ler a imagem"):
+        cmc7.le_imagem(cortado([branca, valida]))
+
+
 # ---- le_imagem: what is refused ----------------------------------------------------
 
 
