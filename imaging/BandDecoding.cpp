@@ -127,7 +127,10 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
     }
     const int nu = static_cast<int>(umax - umin);
     int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
-    meia = std::min(meia, std::max(10, 3'000'000 / std::max(1, nu) / 2));
+    // The strip sampled here is bounded by half a float per picture pixel
+    // (and 3 million), so the reader's memory follows the picture's size.
+    const long long teto = std::min(3'000'000LL, std::max(65'536LL, static_cast<long long>(img.width) * img.height / 8));
+    meia = std::min(meia, std::max(10, static_cast<int>(teto / std::max(1, nu) / 2)));
     const int nv = 2 * meia + 1;
     std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
     for (int j = 0; j < nv; ++j) {
