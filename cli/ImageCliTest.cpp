@@ -71,7 +71,7 @@ protected:
                 ::dup2(::open(device.empty() ? out.c_str() : device.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             }
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            Exec(words);
+            Exec(words, tool_);
         }
         if (closedPipe) {
             ::close(fds[0]);
@@ -86,14 +86,14 @@ protected:
         return r;
     }
 
-    static void Exec(const std::vector<std::string>& words)
+    static void Exec(const std::vector<std::string>& words, const std::string& tool = CMC7_TOOL)
     {
-        std::vector<char*> argv{const_cast<char*>(CMC7_TOOL)};
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
         for (const std::string& w : words) {
             argv.push_back(const_cast<char*>(w.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(CMC7_TOOL, argv.data());
+        ::execv(tool.c_str(), argv.data());
         ::_exit(127);
     }
 
@@ -125,6 +125,7 @@ protected:
     }
 
     fs::path dir_;
+    std::string tool_ = CMC7_TOOL; // the cmc7 that Run runs
 };
 
 const std::string kBand = "<23728624<0480001735>946600982642:";
@@ -141,6 +142,21 @@ TEST_F(ImageTool, AjudaMostraOsComandos)
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind("Uso: cmc7 " + command + " ", 0), 0U) << help.out;
     }
+}
+
+TEST_F(ImageTool, SemOProgramaAuxiliarUmaMensagem)
+{
+    // A cmc7 copied alone has no cmc7-imagens beside it: the picture
+    // commands say so, the others work as ever.
+    tool_ = Path("cmc7");
+    fs::copy_file(CMC7_TOOL, tool_);
+    for (const std::string command : {"desenha", "le-imagem"}) {
+        const Result r = Run({command, "--help"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "cmc7: " + command +
+                             ": o programa auxiliar cmc7-imagens não pôde ser executado: arquivo não encontrado\n");
+    }
+    EXPECT_EQ(Run({"digitos", "--banco", "1"}).status, 0);
 }
 
 // ---- desenha ----

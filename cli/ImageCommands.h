@@ -10,4 +10,8 @@ namespace cli {
 int Desenha(const std::vector<std::string>& args);
 int LeImagem(const std::vector<std::string>& args);
 
+// Runs a picture command in the program cmc7-imagens, which links the
+// picture libraries; returns only when that program cannot be run.
+int RunImageCommand(const std::string& command, const std::vector<std::string>& args);
+
 } // namespace cli

@@ -73,11 +73,8 @@ int Run(const std::vector<std::string>& words)
     if (command == "digitos") {
         return cli::Digitos(rest);
     }
-    if (command == "desenha") {
-        return cli::Desenha(rest);
-    }
-    if (command == "le-imagem") {
-        return cli::LeImagem(rest);
+    if (command == "desenha" || command == "le-imagem") {
+        return cli::RunImageCommand(command, rest);
     }
     cli::Complain("comando desconhecido: " + command + " (valida, gera, digitos, desenha ou le-imagem; veja cmc7 --help)");
     return cli::kExitError;

@@ -82,6 +82,11 @@ got=$(/usr/bin/cmc7 --version)
 [ "$got" = "cmc7 $version" ] || fail "cmc7 --version: '$got', expected 'cmc7 $version'"
 got=$(/usr/bin/cmc7 gera --banco 237 --agencia 2862 --compe 48 --cheque 173 --conta 98264 --prefixo 466)
 [ "$got" = "<23728624<0480001735>946600982642:" ] || fail "cmc7 gera: '$got'"
+# The picture commands run the installed helper under /usr/libexec/cmc7.
+/usr/bin/cmc7 desenha --banda "$got" --saida "$work/banda.png" || fail "cmc7 desenha"
+read_status=0
+/usr/bin/cmc7 le-imagem "$work/banda.png" >/dev/null 2>&1 || read_status=$?
+[ "$read_status" -le 1 ] || fail "cmc7 le-imagem of a drawn band: status $read_status"
 
 echo "-- man pages"
 for page in cmc7 cmc7-janela; do
@@ -93,7 +98,7 @@ for page in cmc7 cmc7-janela; do
 done
 # Every option the tool's own help names is in its man page.
 manual=$(MANWIDTH=1000 man cmc7 2>/dev/null)
-for command in valida gera digitos; do
+for command in valida gera digitos desenha le-imagem; do
   for option in $(/usr/bin/cmc7 "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -- "$option" <<<"$manual" || fail "man cmc7 lacks $option of cmc7 $command"
   done
@@ -120,7 +125,7 @@ try() {
   [ "$got" = "$expected" ] || echo "'$line': got '$got', expected '$expected'"
 }
 try "valida"                               "cmc7 va"
-try "valida gera digitos --help --version" "cmc7 "
+try "valida gera digitos desenha le-imagem --help --version" "cmc7 "
 try "--formato"                            "cmc7 valida --f"
 try "tsv csv json"                         "cmc7 valida --formato "
 try "json"                                 "cmc7 digitos --formato=j"
@@ -129,6 +134,9 @@ try "5 6 7 8 9"                            "cmc7 gera --tipo "
 try ""                                     "cmc7 gera --banco "
 try "--compe --conta --cheque"             "cmc7 digitos --c"
 try ""                                     "cmc7 desconhecido --f"
+try "--banda --dpi --saida --help"         "cmc7 desenha --"
+try "200 300 600"                          "cmc7 desenha --dpi "
+try "--formato --help"                     "cmc7 le-imagem --"
 EOF
 ) || true
 [ -z "$completions" ] || fail "completion: $completions"

@@ -1,0 +1,35 @@
+// cmc7-imagens: the tool's picture commands, desenha and le-imagem, which
+// cmc7 hands over to this program (see ImageHelper.cpp).
+#include "Commands.h"
+#include "ImageCommands.h"
+
+#include <cerrno>
+#include <csignal>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN); // a closed output pipe shows up as EPIPE
+    try {
+        const std::vector<std::string> words(argv + 1, argv + argc);
+        const std::string command = words.empty() ? "" : words.front();
+        const std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
+        if (command == "desenha") {
+            return cli::Desenha(rest);
+        }
+        if (command == "le-imagem") {
+            return cli::LeImagem(rest);
+        }
+        cli::Complain("cmc7-imagens faz parte do cmc7: use cmc7 desenha ou cmc7 le-imagem");
+    } catch (const std::bad_alloc&) {
+        cli::Complain(cli::ErrnoText(ENOMEM));
+    } catch (const std::system_error& e) {
+        cli::Complain(cli::ErrnoText(e.code().value()));
+    } catch (const std::exception&) {
+        cli::Complain("erro interno");
+    }
+    return cli::kExitError;
+}
