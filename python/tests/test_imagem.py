@@ -12,6 +12,8 @@ import threading
 import zlib
 
 import pytest
+from hypothesis import given
+from hypothesis import strategies as st
 
 import cmc7
 
@@ -437,3 +439,27 @@ def test_muitas_leituras_nao_fazem_o_processo_crescer(png_valida, tmp_path):
     # A decoded picture (140 kB) left behind by each of the 80 reads would
     # be over 10 MB.
     assert cresceu < 4 * 1024 * 1024, f"cresceu {cresceu} bytes"
+
+
+# ---- le_imagem: any input at all ------------------------------------------------------
+
+_MAGICAS = [b"", PNG_ASSINATURA, b"\xff\xd8\xff", b"II*\x00", b"MM\x00*"]
+
+
+@given(st.sampled_from(_MAGICAS), st.binary(max_size=2000))
+def test_bytes_quaisquer_dao_leitura_ou_value_error(magica, resto):
+    try:
+        r = cmc7.le_imagem(magica + resto)
+    except ValueError as e:
+        assert str(e).startswith("não foi possível ler a imagem: ")
+    else:
+        assert isinstance(r, cmc7.LeituraImagem)
+
+
+@given(st.integers(1, 60), st.integers(1, 300), st.binary(min_size=1, max_size=64))
+def test_pixels_quaisquer_dao_leitura(altura, largura, semente):
+    # Tiny, thin and noisy pictures: a reading, never a crash.
+    pixels = (semente * (altura * largura // len(semente) + 1))[: altura * largura]
+    r = cmc7.le_imagem(memoryview(pixels).cast("B", (altura, largura)))
+    assert len(r.confiancas) == len(r.texto)
+    assert r.lida == (r.encontrada and not r.incertas and r.leitura.valida)
