@@ -1,10 +1,11 @@
-// The band of a dropped picture file, without the window: drawn bands in
-// every file format read back, several pages, and files that hold no band
-// or are no picture at all.
+// The band of a dropped picture file, without the window: bands in every
+// file format read back (a bitonal scan for Group 4), several pages, a
+// broken page, and files that hold no band or are no picture at all.
 #include "PictureBand.h"
 
 #include "BandDrawing.h"
 #include "ImageFiles.h"
+#include "SyntheticPictures.h"
 #include "Windows1252.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,18 @@ cmc7::GrayImage Banda(const std::string& texto, double dpi = 300)
     return imagem ? std::move(*imagem) : cmc7::GrayImage(1, 1);
 }
 
+// The band as a cheque scanner's bitonal page has it: thresholded by the
+// scanner from a slightly blurred scan.
+cmc7::GrayImage Bitonal(const std::string& texto)
+{
+    cmc7::sintetico::Cena cena;
+    cena.Banda = texto;
+    cena.Cheque = false;
+    cena.Bitonal = true;
+    cena.DesfoqueMm = 0.03;
+    return cmc7::sintetico::Gera(cena).Imagem;
+}
+
 enum class Formato { Png, Jpeg, TiffCinza, TiffGrupo4 };
 
 std::vector<std::uint8_t> Codifica(const std::vector<cmc7::ImageView>& paginas, Formato formato)
@@ -108,11 +121,11 @@ void PrintTo(const CasoFormato& caso, std::ostream* os) { *os << caso.nome; }
 
 class CadaFormato : public ::testing::TestWithParam<CasoFormato> {};
 
-TEST_P(CadaFormato, ADrawnBandComesBackAsPrinted)
+TEST_P(CadaFormato, ABandComesBackAsPrinted)
 {
     const PastaTemporaria pasta;
     for (const std::string& texto : {kValida, kDigitoErrado}) {
-        const cmc7::GrayImage imagem = Banda(texto);
+        const cmc7::GrayImage imagem = GetParam().formato == Formato::TiffGrupo4 ? Bitonal(texto) : Banda(texto);
         const std::string arquivo = pasta.Grava(GetParam().nome, Codifica({imagem.view()}, GetParam().formato));
         const TBandaDaImagem lida = LeBandaDaImagem(arquivo);
         EXPECT_TRUE(lida.Encontrada) << NaTela(lida.Mensagem);
