@@ -4,9 +4,8 @@
 //
 // The band is sampled along the line into a straight strip, rows running
 // from the strokes' top to their bottom.  The strip gives several
-// profiles across the band (the mean of the middle half of the rows, and
-// six slices from top to bottom read apart): a pen line or a cut stroke
-// spoils only some of them.  Characters are found by the wide white gaps between them; each
+// profiles across the band (the rows' median, and six slices from top to
+// bottom read apart): a pen line or a cut stroke spoils only some of them.  Characters are found by the wide white gaps between them; each
 // character carries its own clock (its seven strokes span four short and
 // two long intervals), so it is measured on its own, never against a
 // millimetre scale.  Each character's profile is matched against the
@@ -128,8 +127,9 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
     const int nu = static_cast<int>(umax - umin);
     int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
     // The strip sampled here is bounded by half a float per picture pixel
-    // (and 3 million), so the reader's memory follows the picture's size.
-    const long long teto = std::min(3'000'000LL, std::max(65'536LL, static_cast<long long>(img.width) * img.height / 8));
+    // (at least a megabyte, at most 3 million floats), so the reader's
+    // memory follows the picture's size.
+    const long long teto = std::min(3'000'000LL, std::max(262'144LL, static_cast<long long>(img.width) * img.height / 2));
     meia = std::min(meia, std::max(10, static_cast<int>(teto / std::max(1, nu) / 2)));
     const int nv = 2 * meia + 1;
     std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
@@ -166,7 +166,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
         const double pico = e[static_cast<std::size_t>(jm)];
         // Walk out from the peak while the rows hold strokes, across small
         // dips (a pen line, a broken stroke).
-        const int folga = std::max(2, static_cast<int>(0.12 * c.espessura));
+        const int folga = std::max(2, static_cast<int>(0.25 * c.espessura));
         int t = jm, b = jm;
         for (int j = jm - 1, falta = 0; j >= 0 && falta <= folga; --j) {
             if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
@@ -348,8 +348,11 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
         for (std::size_t p = 0; p < Perfis; ++p) {
             v[p] = notas[p][static_cast<std::size_t>(c)];
         }
-        std::sort(v.begin(), v.end());
-        total[static_cast<std::size_t>(c)] = std::accumulate(v.begin() + 1, v.end() - 1, 0.0f) / (Perfis - 2);
+        // The median profile weighs as much as the six slices together
+        // (their highest and lowest dropped): it stands against cut strokes
+        // and pen lines alike, the slices against what the median smears.
+        std::sort(v.begin() + 1, v.end());
+        total[static_cast<std::size_t>(c)] = 0.5f * v[0] + 0.5f * std::accumulate(v.begin() + 2, v.end() - 1, 0.0f) / (Fatias - 2);
     }
     int primeiro = 0, segundo = 1;
     if (total[1] > total[0]) {
@@ -500,10 +503,22 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             }
         }
         const double meiaLargura = 0.0236 * passo;
-        if (esq >= 0 && dir > esq) {
-            const double span = (dir - meiaLargura) - (esq + meiaLargura);
-            if (span > 0.55 * passo && span < 0.85 * passo) {
-                l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        const double span = (dir - meiaLargura) - (esq + meiaLargura);
+        if (esq >= 0 && dir > esq && span > 0.6 * passo && span < 0.8 * passo) {
+            l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        } else {
+            l.medido = false; // placed from its neighbours below
+        }
+    }
+    // A place whose middle is far from halfway between its measured
+    // neighbours was measured on something else (a mark, a merged run).
+    for (std::size_t q = 1; q + 1 < melhor.size(); ++q) {
+        const Lugar& a = melhor[q - 1];
+        const Lugar& b = melhor[q + 1];
+        if (melhor[q].medido && a.medido && b.medido) {
+            const double meio = (a.primeiro + a.ultimo + b.primeiro + b.ultimo) / 4;
+            if (std::abs((melhor[q].primeiro + melhor[q].ultimo) / 2 - meio) > 0.08 * passo) {
+                melhor[q].medido = false;
             }
         }
     }
@@ -673,19 +688,20 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
             perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
         }
-        // The middle half of the rows: a pen line or a cut stroke falls in
-        // the quarters left out, and averaging keeps what a bitonal scan
-        // holds of the strokes' places between pixels.
+        // The four rows around the median: a pen line or a stroke cut
+        // short (by less than half its height) falls outside them, and
+        // averaging four keeps some of what a bitonal scan holds of the
+        // strokes' places between pixels.
         std::sort(coluna.begin(), coluna.end());
         perfis[0][static_cast<std::size_t>(i)] =
-            std::accumulate(coluna.begin() + Linhas / 4, coluna.end() - Linhas / 4, 0.0f) / (Linhas / 2);
+            std::accumulate(coluna.begin() + Linhas / 2 - 2, coluna.begin() + Linhas / 2 + 2, 0.0f) / 4;
     }
     const double passo = Passo(perfis[0], altura / du);
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
     // One reading way: along the line (0) or turned half round (1); a
-    // quick reading looks at the middle-half profile only.
+    // quick reading looks at the median profile only.
     const auto le = [&](int sentido, bool rapida) {
         Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
