@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Measures the command-line tool against `wc -l` on the same file, side by
-# side in one run, and the engine's ns per call.
+# side in one run; each way of reading of the engine in nanoseconds a line;
+# and the WebAssembly batch against the native one on the same buffer.
 #
 #   bench/run.sh [LINES] [RUNS]   (default 10000000 lines, 5 runs; the file
 #                                  is kept in bench/out/)
 #
 # Each run times wc -l, cmc7 valida --contagem and cmc7 valida > /dev/null
 # one after the other, so that the three share the machine's load; the
-# ratios are the medians of each run's own ratios (paired medians).
+# ratios are the medians of each run's own ratios (paired medians).  The
+# WebAssembly comparison is paired the same way, when em++ and node are
+# installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-10000000}
@@ -18,7 +21,15 @@ mkdir -p bench/out
 file=bench/out/bands-$lines.txt
 [ -s "$file" ] || build-bench/bench/cmc7_make_bands "$lines" > "$file"
 tool=build-bench/cli/cmc7
-echo "file: $file ($(du -h "$file" | cut -f1), $lines lines); $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+engine=build-bench/bench/cmc7_engine_bench
+echo "processor: $(lscpu | sed -n 's/^Model name: *//p'); $(nproc) cores;" \
+  "flags of note: $(grep -m1 -ow -E 'ssse3|avx2|bmi2|avx512bw|avx512vbmi|avx512_vbmi2' /proc/cpuinfo | tr '\n' ' ')"
+echo "file: $file ($(du -h "$file" | cut -f1), $lines lines); load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The median of the numbers on standard input.
+median() {
+  sort -g | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
 
 # Seconds one command takes; the file stays in the page cache.  Status 1
 # (some line invalid) is a result; anything else means nothing was measured.
@@ -50,8 +61,46 @@ printf '%s' "$table" | awk '
     printf "run %d: wc -l %.3f s, --contagem %.3f s (%.2fx), full rows %.3f s (%.2fx)\n", n, $1, $2, rc[n], $3, rf[n] }
   END {
     printf "median wc -l                     %7.3f s\n", median(wc, n)
-    printf "median cmc7 valida --contagem    %7.3f s   paired ratio %.2f (target 2.0)\n", median(c, n), median(rc, n)
-    printf "median cmc7 valida > /dev/null   %7.3f s   paired ratio %.2f (target 4.0)\n", median(f, n), median(rf, n)
+    printf "median cmc7 valida --contagem    %7.3f s   paired ratio %.2f (target 1.5)\n", median(c, n), median(rc, n)
+    printf "median cmc7 valida > /dev/null   %7.3f s   paired ratio %.2f (target 3.0)\n", median(f, n), median(rf, n)
   }'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-build-bench/bench/cmc7_engine_bench --benchmark_min_time=0.2 2>/dev/null | grep -E '^BM_|^Benchmark'
+
+# Each way of reading, one core, on the lines of the same file: the verdict
+# of one line (Valida), the whole reading of one line (Le), the buffer
+# counted (ContaLinhas: line ends found and every line judged) and the same
+# with one verdict a line kept (ValidaLinhas).  Medians of 3 repetitions.
+echo
+echo "ns a line, one core, on the lines of $file (median of 3):"
+CMC7_BENCH_FILE=$file "$engine" --benchmark_filter='^BM_(Valida|Le|ContaLinhas|ValidaLinhas)/' \
+  --benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
+  awk '/_median/ { split($1, p, "/"); sub(/^BM_/, "", p[1]); sub(/_median$/, "", p[2])
+                   for (i = 2; i <= NF; i++) if ($i ~ /^ns\/linha=/) { v = $i; sub(/ns\/linha=/, "", v); sub(/s$/, "", v) }
+                   ns[p[2], p[1]] = v; if (!(p[2] in seen)) { seen[p[2]] = 1; order[++k] = p[2] } }
+       END { printf "  %-12s %8s %8s %12s %13s\n", "way", "Valida", "Le", "ContaLinhas", "ValidaLinhas"
+             for (i = 1; i <= k; i++) printf "  %-12s %8s %8s %12s %13s\n", order[i], ns[order[i], "Valida"],
+               ns[order[i], "Le"], ns[order[i], "ContaLinhas"], ns[order[i], "ValidaLinhas"] }'
+echo "targets: avx512vbmi2 at most 5 ns a line, avx2 at most 10"
+echo
+echo "one band, per call (micro-benchmark):"
+"$engine" --benchmark_filter='^BM_(ValidaCMC7|LeBanda|ExtraiConta|GeraCMC7|Modulo10)' --benchmark_min_time=0.2 2>/dev/null |
+  grep -E '^BM_'
+
+# The WebAssembly batch against the native one (the engine's chosen way,
+# one core) on the same 1M-line buffer, paired in each round.
+if command -v em++ >/dev/null && command -v node >/dev/null; then
+  web/scripts/build.sh build-web-bench >/dev/null 2>&1 || { echo "bench: the WebAssembly build failed" >&2; exit 1; }
+  [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  echo
+  ratios=""
+  for _ in $(seq 3); do
+    out=$(node bench/web-bench.mjs 1000000 --lote)
+    webfile=$(echo "$out" | sed -n 1p)
+    web=$(echo "$out" | sed -n 's/^validaLinhas \([0-9.]*\) ns\/linha$/\1/p')
+    native=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas$' --benchmark_min_time=0.5 2>/dev/null |
+      sed -n 's/.*ns\/linha=\([0-9.]*\)s*.*/\1/p')
+    echo "WebAssembly validaLinhas $web ns a line, native TCMC7::ValidaLinhas $native"
+    ratios+="$(awk -v w="$web" -v n="$native" 'BEGIN { printf "%.3f", w / n }')"$'\n'
+  done
+  printf 'median paired ratio WebAssembly / native: %.2f (target 1.5)\n' "$(printf '%s' "$ratios" | median)"
+fi

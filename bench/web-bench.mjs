@@ -3,9 +3,14 @@
 // verdict disagreements by class, and their speed per call and per batch.
 //
 //   node bench/web-bench.mjs [LINES]     (default 1000000; the file is kept in bench/out/)
+//   node bench/web-bench.mjs LINES --lote
+//       only validaLinhas on the file, best of 5 in processor time: prints
+//       the file's path and
+//       "validaLinhas NS ns/linha" (bench/run.sh sets it beside the native
+//       batch on the same file)
 //
 // Needs the package built (web/scripts/build.sh).  The file is generated
-// through the package itself, in the mix of bench/MakeBands.cpp (mostly
+// through the package itself, in the mix of bench/BandMix.h (mostly
 // valid bands in assorted layouts, some with a changed digit, 29 or 31
 // digits, empty lines, garbage), plus two rarer kinds that show where the
 // validators differ: a band followed, past the 255th byte, by more digits,
@@ -14,8 +19,9 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { valida, validaLinhas, gera } from '../web/index.js';
 
 const linhas = Number(process.argv[2] ?? 1_000_000);
-if (!Number.isInteger(linhas) || linhas <= 0) {
-  console.error('uso: node bench/web-bench.mjs [LINHAS]');
+const soLote = process.argv[3] === '--lote';
+if (!Number.isInteger(linhas) || linhas <= 0 || (process.argv[3] !== undefined && !soLote)) {
+  console.error('uso: node bench/web-bench.mjs [LINHAS [--lote]]');
   process.exit(2);
 }
 
@@ -105,6 +111,21 @@ mkdirSync(new URL('./out/', import.meta.url), { recursive: true });
 const arquivo = new URL(`./out/web-bands-${linhas}.txt`, import.meta.url);
 if (!existsSync(arquivo)) writeFileSync(arquivo, geraArquivo(linhas), 'latin1');
 const buffer = readFileSync(arquivo);
+if (soLote) {
+  let melhor = Infinity;
+  let n = 0;
+  // Processor time, as the native benchmark counts it: on a machine
+  // shared with other work the wall clock says more of the others.
+  for (let k = 0; k < 5; ++k) {
+    const t0 = process.cpuUsage();
+    n = validaLinhas(buffer).linhas;
+    const t = process.cpuUsage(t0);
+    melhor = Math.min(melhor, (t.user + t.system) * 1000);
+  }
+  console.log(arquivo.pathname);
+  console.log(`validaLinhas ${(melhor / n).toFixed(2)} ns/linha`);
+  process.exit(0);
+}
 const textos = buffer.toString('latin1').split('\n');
 textos.pop();
 console.log(`arquivo: ${arquivo.pathname} (${(buffer.length / 1e6).toFixed(1)} MB, ${textos.length} linhas)`);

@@ -28,6 +28,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::set<std::
             name = "help";
         }
         if (withValue.count(name) != 0) {
+            // Of two values for one option, one would be dropped unheard.
+            if (parsed.values.count(name) != 0) {
+                parsed.error = "--" + name + " dada mais de uma vez";
+                return parsed;
+            }
             if (inlineValue) {
                 parsed.values[name] = *inlineValue;
             } else if (i + 1 < words.size()) {

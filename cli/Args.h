@@ -1,5 +1,6 @@
 // Command-line options: "--name value", "--name=value" and flags; "--"
-// ends the options and "-" is an operand (standard input).
+// ends the options and "-" is an operand (standard input).  An option with
+// a value may be given once.
 #pragma once
 
 #include <map>

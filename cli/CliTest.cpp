@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <poll.h>
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +93,13 @@ protected:
                 const rlimit limit{addressSpace_, addressSpace_};
                 ::setrlimit(RLIMIT_AS, &limit);
             }
-            if (how == Stdin::Closed) {
+            if (fileSize_ != 0) {
+                const rlimit limit{fileSize_, fileSize_};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (stdinFd_ >= 0) {
+                ::dup2(stdinFd_, 0);
+            } else if (how == Stdin::Closed) {
                 ::close(0);
             } else {
                 ::dup2(::open(how == Stdin::Empty ? "/dev/null" : in.c_str(), O_RDONLY), 0);
@@ -125,6 +133,8 @@ protected:
 
     fs::path dir_;
     rlim_t addressSpace_ = 0; // the tool's address space limit, if any
+    rlim_t fileSize_ = 0;     // the tool's file-size limit (ulimit -f), if any
+    int stdinFd_ = -1;        // an open description shared with the tool as its standard input
 };
 
 const std::string kBand = "<23728624<0480001735>900009826421:";
@@ -218,8 +228,8 @@ TEST_F(Tool, ValidaTakesAnyBytes)
     const Result r = Run({"valida", File("nul.txt", nul)});
     EXPECT_EQ(r.out, kHeader + "1\tvalida\t\t" + kParts + "\n2\tinvalida\t0 dígitos, esperados 30\t\t\t\t\t\n");
 
-    // Lone CR inside a line; only the first 255 bytes of a line count.
-    const std::string longLines = "a\rb\n" + kBand + std::string(1 << 20, '9') + "\n"
+    // Only the first 255 bytes of a line count.
+    const std::string longLines = "ab\n" + kBand + std::string(1 << 20, '9') + "\n"
         + std::string(300, ' ') + kBand + "\n";
     const Result l = Run({"valida", "--formato", "json", File("long.txt", longLines)});
     EXPECT_EQ(l.status, 1);
@@ -266,13 +276,10 @@ TEST_F(Tool, RowsAgreeWithTheEngineOnRandomLines)
                                            d.substr(16, 10), d.substr(26, 1), "");
         for (int k = choice(rng); k < 3; ++k) {
             char c = static_cast<char>(noise(rng));
-            if (c == '\n') {
+            if (c == '\n' || c == '\r') {
                 c = ' ';
             }
             line.insert(static_cast<std::size_t>(noise(rng)) % (line.size() + 1), 1, c);
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line += ' ';
         }
         lines.push_back(line);
         input += line + "\n";
@@ -321,7 +328,7 @@ TEST_F(Tool, GeraFillsTheFieldsAsTheWindowDoes)
     const Result badType = with({"--tipo", "X"});
     EXPECT_EQ(badType.status, 1);
     EXPECT_EQ(badType.out, "");
-    EXPECT_EQ(badType.err, "Parametros incorretos.\n");
+    EXPECT_EQ(badType.err, "cmc7: gera: Parametros incorretos. --tipo: um dígito só (\"X\")\n");
     const Result missing = Run({"gera", "--banco", "237"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "cmc7: gera: falta --agencia (veja cmc7 gera --help)\n");
@@ -339,11 +346,11 @@ TEST_F(Tool, GeraFromACsvFileNeverStopsAtABadRow)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "linha\tbanda\tmotivo\n"
                      "2\t<23728624<0480001735>946600982642:\t\n"
-                     "3\t\tParametros incorretos.\n"
+                     "3\t\ttipo: um dígito só (\"X\")\n"
                      "4\t\tfalta a coluna prefixo\n"
                      "5\t\taspas abertas e não fechadas na linha\n"
                      "6\t\tfalta a coluna prefixo\n"
-                     "7\t\tParametros incorretos.\n");
+                     "7\t\tcoluna vazia: tipo\n");
     // Columns in any order, after a byte order mark; without a tipo column
     // the type is 5.
     const Result noType = Run({"gera", "--arquivo", File("notype.csv", "\xEF\xBB\xBF" "conta,cheque,compe,agencia,banco\n"
@@ -426,8 +433,6 @@ TEST_F(Tool, GeraCsvShortRowsBlankLinesAndQuotes)
         {" \t\r\n237,2862,48,173,98264\r\n", "3\t" + b + "\t\n", 0},
         {"237,2862,48,173\n", "2\t\tfalta a coluna conta\n", 1},
         {"237,2862\n" + std::string("237,2862,48,173,98264"), "2\t\tfaltam as colunas compe, cheque, conta\n3\t" + b + "\t\n", 1},
-        // An empty cell in a present column is zero-filled.
-        {"237,2862,48,173,\n", "2\t" + Band("237", "2862", "48", "173", "") + "\t\n", 0},
         {"\"237\",\"2862\",48,173,\"98264\"\n", "2\t" + b + "\t\n", 0},
         // A quote left open ends with its line; the next lines are read.
         {"237,\"2862,48,173,98264\n237,2862,48,173,98264\n",
@@ -592,8 +597,6 @@ TEST_F(Tool, LiveInputRowsComeAsEachLineEnds)
 
 TEST_F(Tool, JsonIsValidUtf8WhateverTheBytes)
 {
-    const Result r = Run({"digitos", "--formato", "json", "--agencia", "\xF5\xB5\xBB"});
-    EXPECT_NE(r.out.find("\"agencia\":\"0\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << r.out;
     const std::string surrogate = File("a\xED\xA0\x80.txt", kBand + "\n");
     const std::string good = File("b.txt", kBand + "\n");
     const Result v = Run({"valida", "--formato", "json", surrogate, good});
@@ -645,6 +648,388 @@ TEST_F(Tool, SystemErrorsAreToldInPortuguese)
         }
     }
 #endif
+}
+
+TEST_F(Tool, StandardInputIsReadOnceAndLeftAtItsEnd)
+{
+    const std::string content = "cabecalho\n" + kBand + "\n" + kBand + "\r\n";
+    const std::string file = File("in.txt", content);
+    for (const off_t start : {off_t{0}, off_t{10}}) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, start, SEEK_SET), start);
+        stdinFd_ = fd;
+        // Twice "-": the second finds the input at its end.
+        const Result r = Run({"valida", "--contagem", "-", "-"});
+        stdinFd_ = -1;
+        EXPECT_EQ(r.err, start == 0 ? "3 linhas: 2 válidas, 1 inválida\n" : "2 linhas: 2 válidas, 0 inválidas\n")
+            << start;
+        // Whatever reads the input next does not see it again.
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(content.size())) << start;
+        ::close(fd);
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    stdinFd_ = fd;
+    const Result rows = Run({"valida", "-", "-"});
+    stdinFd_ = -1;
+    ::close(fd);
+    EXPECT_EQ(rows.out, "arquivo\t" + kHeader + "-\t1\tinvalida\t0 dígitos, esperados 30\t\t\t\t\t\n-\t2\tvalida\t\t"
+                            + kParts + "\n-\t3\tvalida\t\t" + kParts + "\n");
+}
+
+TEST_F(Tool, FieldsThatAreNotNumbersAreRefused)
+{
+    const std::vector<std::string> top = {"gera", "--banco", "237", "--agencia", "2862", "--compe", "48",
+                                          "--cheque", "173", "--conta", "98264"};
+    const auto gera = [&](const std::string& option, const std::string& value) {
+        std::vector<std::string> words = top;
+        const auto it = std::find(words.begin(), words.end(), option);
+        if (it != words.end()) {
+            *(it + 1) = value;
+        } else {
+            words.insert(words.end(), {option, value});
+        }
+        return words;
+    };
+    const std::string refused = "cmc7: gera: Parametros incorretos. ";
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {gera("--conta", ""), refused + "--conta: vazio; só dígitos, no máximo 10\n"},
+        {gera("--banco", ""), refused + "--banco: vazio; só dígitos, no máximo 3\n"},
+        {gera("--tipo", ""), refused + "--tipo: vazio; um dígito só\n"},
+        {gera("--agencia", " 12 "), refused + "--agencia: só dígitos, no máximo 4 (\" 12 \")\n"},
+        {gera("--agencia", "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93"), // fullwidth digits
+         refused + "--agencia: só dígitos, no máximo 4 (\"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\")\n"},
+        {gera("--agencia", "\xD9\xA1\xD9\xA2"), // Arabic-Indic digits
+         refused + "--agencia: só dígitos, no máximo 4 (\"\xD9\xA1\xD9\xA2\")\n"},
+        {gera("--agencia", "12a4"), refused + "--agencia: só dígitos, no máximo 4 (\"12a4\")\n"},
+        {gera("--agencia", "-5"), refused + "--agencia: só dígitos, no máximo 4 (\"-5\")\n"},
+        {gera("--agencia", "12345"), refused + "--agencia: só dígitos, no máximo 4 (\"12345\")\n"},
+        // The 11th digit of an account is never dropped for the prefix.
+        {[&] { auto w = gera("--conta", "12345678901"); w.insert(w.end(), {"--prefixo", "466"}); return w; }(),
+         refused + "--conta: só dígitos, no máximo 10 (\"12345678901\")\n"},
+        {gera("--prefixo", "4a6"), refused + "--prefixo: só dígitos, no máximo 10 (\"4a6\")\n"},
+        {gera("--cheque", "1234567"), refused + "--cheque: só dígitos, no máximo 6 (\"1234567\")\n"},
+        // A Windows-1252 byte is quoted as UTF-8; every bad field is named.
+        {[&] { auto w = gera("--banco", "2\xE9" "3"); w[6] = "4.8"; return w; }(),
+         refused + "--banco: só dígitos, no máximo 3 (\"2é3\"); --compe: só dígitos, no máximo 3 (\"4.8\")\n"},
+        {{"digitos", "--agencia", " 12 "}, "cmc7: digitos: --agencia: só dígitos, no máximo 4 (\" 12 \")\n"},
+        {{"digitos", "--agencia", "\xEF\xBC\x91\xEF\xBC\x92"},
+         "cmc7: digitos: --agencia: só dígitos, no máximo 4 (\"\xEF\xBC\x91\xEF\xBC\x92\")\n"},
+        {{"digitos", "--agencia", "\xD9\xA1"}, "cmc7: digitos: --agencia: só dígitos, no máximo 4 (\"\xD9\xA1\")\n"},
+        {{"digitos", "--agencia", "-5"}, "cmc7: digitos: --agencia: só dígitos, no máximo 4 (\"-5\")\n"},
+        {{"digitos", "--agencia", "12345"}, "cmc7: digitos: --agencia: só dígitos, no máximo 4 (\"12345\")\n"},
+        {{"digitos", "--conta", "12345678901"}, "cmc7: digitos: --conta: só dígitos, no máximo 10 (\"12345678901\")\n"},
+        {{"digitos", "--banco", "1a", "--cheque", "\xF5\xB5\xBB"},
+         "cmc7: digitos: --banco: só dígitos, no máximo 3 (\"1a\"); --cheque: só dígitos, no máximo 6 (\"õµ»\")\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.words);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The window's rule stays for digitos: an omitted or empty field is zeros.
+    const Result empty = Run({"digitos", "--agencia", "", "--banco", "1"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out.substr(empty.out.find('\n') + 1, 13), "000\t001\t0000\t");
+}
+
+TEST_F(Tool, GeraCsvCellsMustHoldTheirDigits)
+{
+    const std::string b = Band("237", "2862", "48", "173", "98264");
+    const struct {
+        std::string row, out;
+    } cases[] = {
+        {",,,,", "\tcolunas vazias: banco, agencia, compe, cheque, conta"},
+        {"237,2862,48,173,", "\tcoluna vazia: conta"},
+        {"237,2862,48,173,  ", "\tcoluna vazia: conta"},
+        {",2862,,173,98264", "\tcolunas vazias: banco, compe"},
+        {"237,28a2,48,173,98264", "\tagencia: só dígitos, no máximo 4 (\"28a2\")"},
+        {"237,2862,48,173,12345678901", "\tconta: só dígitos, no máximo 10 (\"12345678901\")"},
+        {"237,,48,173,9826-4", "\tcoluna vazia: agencia; conta: só dígitos, no máximo 10 (\"9826-4\")"},
+        // Spaces around a value are trimmed, inside quotes or out.
+        {" 237 ,\t2862 ,48, \"173\" ,\" 98264 \"", b + "\t"},
+        {"237," + std::string(300, ' ') + "2862,48,173,98264", b + "\t"},
+        // A control character inside a value is shown as '?'.
+        {"237,\"28\x1B" "2\",48,173,98264", "\tagencia: só dígitos, no máximo 4 (\"28?2\")"},
+        // Empty cells past the header are a trailing separator...
+        {"237,2862,48,173,98264,", b + "\t"},
+        {"237,2862,48,173,98264,, ,", b + "\t"},
+        // ... a filled one shifts the cells, as an unquoted decimal comma does.
+        {"237,2862,48,173,982,64", "\tcampos demais: o cabeçalho tem 5 colunas, e o campo 6 tem valor"},
+        {"237,2862,48,173,98264,,x", "\tcampos demais: o cabeçalho tem 5 colunas, e o campo 7 tem valor"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"gera", "--arquivo", File("cells.csv", "banco,agencia,compe,cheque,conta\n" + c.row + "\n")});
+        EXPECT_EQ(r.out, "linha\tbanda\tmotivo\n2\t" + c.out + "\n") << c.row;
+        EXPECT_EQ(r.status, c.out.front() == '\t' ? 1 : 0) << c.row;
+    }
+}
+
+TEST_F(Tool, GeraCsvHeaders)
+{
+    const std::string b = Band("237", "2862", "48", "173", "98264");
+    const std::string row = "237,2862,48,173,98264\n";
+    const struct {
+        std::string csv;
+        int status;
+        std::string err; // on standard error; otherwise one band on line 2
+    } cases[] = {
+        {"Banco,Agência,COMPE,Cheque,CONTA\n" + row, 0, ""},
+        {"BANCO,AGENCIA,compe,CHEQUE,Conta\n" + row, 0, ""},
+        {"banco,Ag\xEAncia,compe,cheque,conta\n" + row, 0, ""}, // Windows-1252
+        {"\xEF\xBB\xBF\"banco\",\"agencia\",\"compe\",\"cheque\",\"conta\"\r\n" + row, 0, ""},
+        {"\xEF\xBB\xBF\"Banco\" , \"Agência\",compe,cheque,conta\n" + row, 0, ""},
+        // Semicolons, as Brazilian spreadsheets save CSV: a comma is then text.
+        {"banco;agencia;compe;cheque;conta;valor\n237;2862;48;173;98264;12,50\n", 0, ""},
+        {"banco;agencia;compe;cheque;conta\n\"237\" ; 2862;48;173;98264;\n", 0, ""},
+        // A repeated column is refused whatever its spelling.
+        {"banco,agencia,compe,cheque,conta,Banco\n" + row, 2,
+         "a coluna banco aparece mais de uma vez no cabeçalho (banco e Banco)"},
+        {"banco,agencia,compe,cheque,conta,AGÊNCIA\n" + row, 2,
+         "a coluna agencia aparece mais de uma vez no cabeçalho (agencia e AGÊNCIA)"},
+        {"banco;agencia;compe;cheque\n" + row, 2, "falta a coluna conta no cabeçalho"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = File("head.csv", c.csv);
+        const Result r = Run({"gera", "--arquivo", file});
+        EXPECT_EQ(r.status, c.status) << c.csv;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.out, "linha\tbanda\tmotivo\n2\t" + b + "\t\n") << c.csv;
+            EXPECT_EQ(r.err, "") << c.csv;
+        } else {
+            EXPECT_EQ(r.out, "") << c.csv;
+            EXPECT_EQ(r.err, "cmc7: " + file + ": " + c.err + "\n") << c.csv;
+        }
+    }
+}
+
+TEST_F(Tool, TextFromTheInputIsUtf8InEveryFormat)
+{
+    // A header name and a cell in Windows-1252, as a spreadsheet saves them.
+    const std::string file = File("cp1252.csv", "banco,agencia,compe,cheque,conta,Observa\xE7\xE3o\n"
+                                                "237,2862,48,173,98264\n"
+                                                "237,2862,48,173,9826\xE9,x\n");
+    const struct {
+        std::string format, out;
+    } cases[] = {
+        {"tsv", "linha\tbanda\tmotivo\n2\t\tfalta a coluna Observação\n"
+                "3\t\tconta: só dígitos, no máximo 10 (\"9826é\")\n"},
+        {"csv", "linha,banda,motivo\r\n2,,falta a coluna Observação\r\n"
+                "3,,\"conta: só dígitos, no máximo 10 (\"\"9826é\"\")\"\r\n"},
+        {"json", "{\"linha\":2,\"banda\":null,\"motivo\":\"falta a coluna Observação\"}\n"
+                 "{\"linha\":3,\"banda\":null,\"motivo\":\"conta: só dígitos, no máximo 10 (\\\"9826é\\\")\"}\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"gera", "--formato", c.format, "--arquivo", file});
+        EXPECT_EQ(r.out, c.out) << c.format;
+        EXPECT_EQ(r.status, 1) << c.format;
+    }
+}
+
+TEST_F(Tool, OptionsAreNeverDroppedUnheard)
+{
+    const std::string a = File("a.csv", "banco,agencia,compe,cheque,conta\n237,2862,48,173,98264\n");
+    const std::string b = File("b.csv", "banco,agencia,compe,cheque,conta\n341,123,18,42,12345\n");
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"gera", "--arquivo", a, "--arquivo", b}, "cmc7: gera: --arquivo dada mais de uma vez (veja cmc7 gera --help)\n"},
+        {{"gera", "--arquivo", a, "--banco", "999"},
+         "cmc7: gera: --arquivo não se combina com --banco (os campos vêm do arquivo; veja cmc7 gera --help)\n"},
+        {{"gera", "--prefixo", "1", "--arquivo=" + a},
+         "cmc7: gera: --arquivo não se combina com --prefixo (os campos vêm do arquivo; veja cmc7 gera --help)\n"},
+        {{"gera", "--banco", "237", "--banco", "341"}, "cmc7: gera: --banco dada mais de uma vez (veja cmc7 gera --help)\n"},
+        {{"valida", "--formato", "csv", "--formato=json"},
+         "cmc7: valida: --formato dada mais de uma vez (veja cmc7 valida --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.words);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Tool, LinesEndAtCrAtLfOrAtCrLf)
+{
+    const std::string bad = "<23728625<0480001735>900009826421:";
+    const struct {
+        std::string input, summary;
+    } cases[] = {
+        {kBand + "\r" + bad + "\r" + kBand + "\r", "3 linhas: 2 válidas, 1 inválida\n"},
+        {kBand + "\r\n" + bad + "\r\n" + kBand, "3 linhas: 2 válidas, 1 inválida\n"},
+        {kBand + "\n" + bad + "\r" + kBand + "\r\n", "3 linhas: 2 válidas, 1 inválida\n"},
+        {kBand + "\r\r\n\n" + kBand, "4 linhas: 2 válidas, 2 inválidas\n"}, // CR, CR LF, LF: two empty lines
+        {kBand + "\n\r" + kBand, "3 linhas: 2 válidas, 1 inválida\n"},       // LF then CR: two endings
+        {"\r", "1 linha: 0 válidas, 1 inválida\n"},
+        {"\r\n", "1 linha: 0 válidas, 1 inválida\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"valida", "--so-invalidas", File("ends.txt", c.input)});
+        EXPECT_EQ(r.err, c.summary) << c.input;
+        EXPECT_EQ(Run({"valida", "--contagem"}, c.input).err, c.summary) << c.input;
+    }
+    const Result rows = Run({"valida", File("cr.txt", kBand + "\r" + bad + "\r12\r")});
+    EXPECT_EQ(rows.out, kHeader + "1\tvalida\t\t" + kParts + "\n"
+                            + "2\tinvalida\tdígito verificador da posição 8 é 5, deveria ser 4\t" + kParts + "\n"
+                            + "3\tinvalida\t2 dígitos, esperados 30\t\t\t\t\t\n");
+
+    // Lines long enough to cross the batches of a mapped file.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) {
+        many += (i % 3 == 0 ? kBand + "\r" : i % 3 == 1 ? kBand + "\r\n" : bad + "\n");
+    }
+    EXPECT_EQ(Run({"valida", "--contagem", File("many.txt", many)}).out, "linhas\tvalidas\tinvalidas\n20000\t13334\t6666\n");
+
+    // gera --arquivo: the same endings, a blank line skipped.
+    const std::string b = Band("237", "2862", "48", "173", "98264");
+    const Result gera = Run({"gera", "--arquivo", File("cr.csv", "banco,agencia,compe,cheque,conta\r237,2862,48,173,98264\r"
+                                                                 "\r237,2862,48,173,98264\r\n237,2862,48,173,98264")});
+    EXPECT_EQ(gera.out, "linha\tbanda\tmotivo\n2\t" + b + "\t\n4\t" + b + "\t\n5\t" + b + "\t\n");
+    EXPECT_EQ(gera.status, 0);
+}
+
+TEST_F(Tool, LiveRowsForBandsEndedByCr)
+{
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    LiveRun run(in[0], {"valida", "-"});
+    ::close(in[0]);
+    const std::string first = kBand + "\r";
+    ASSERT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    EXPECT_TRUE(run.WaitFor("1\tvalida"));
+    // The LF that completes that CR LF comes in a later read: no empty line.
+    const std::string second = "\n12\r";
+    ASSERT_EQ(::write(in[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    EXPECT_TRUE(run.WaitFor("2\tinvalida\t2 dígitos"));
+    ASSERT_EQ(::write(in[1], "\n3\n", 3), 3);
+    EXPECT_TRUE(run.WaitFor("3\tinvalida\t1 dígito,"));
+    ::close(in[1]);
+}
+
+// Whether a process sleeps (waiting on its input).
+bool Sleeping(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
+}
+
+TEST_F(Tool, StopSignalsEndAtARowBoundaryWithASummary)
+{
+    const std::string b = Band("237", "2862", "48", "173", "98264");
+    const struct {
+        std::vector<std::string> words;
+        std::string input;
+        int signal;
+        std::string out, err;
+    } cases[] = {
+        {{"valida", "-"}, kBand + "\n12\n", SIGINT, kHeader + "1\tvalida\t\t" + kParts + "\n2\tinvalida\t2 dígitos, esperados 30\t\t\t\t\t\n",
+         "cmc7: interrompido (SIGINT)\n2 linhas: 1 válida, 1 inválida\n"},
+        {{"valida", "--contagem"}, kBand + "\n", SIGTERM, "", "cmc7: interrompido (SIGTERM)\n1 linha: 1 válida, 0 inválidas\n"},
+        {{"gera", "--arquivo", "-"}, "banco,agencia,compe,cheque,conta\n237,2862,48,173,98264\n1,2,3,4,\n", SIGTERM,
+         "linha\tbanda\tmotivo\n2\t" + b + "\t\n3\t\tcoluna vazia: conta\n",
+         "cmc7: interrompido (SIGTERM)\n2 linhas: 1 banda gerada, 1 com motivo\n"},
+        {{"gera", "--arquivo", "-"}, "", SIGINT, "", "cmc7: interrompido (SIGINT)\n0 linhas: 0 bandas geradas, 0 com motivo\n"},
+    };
+    for (const auto& c : cases) {
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(in[0], 0);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            Exec(c.words);
+        }
+        ASSERT_EQ(::write(in[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        // Signalled once it has read everything and waits for more.
+        int unread = 1;
+        for (int waited = 0; waited < 10000 && (unread != 0 || !Sleeping(pid)); waited += 20) {
+            ::usleep(20000);
+            ::ioctl(in[0], FIONREAD, &unread);
+        }
+        ::usleep(100000);
+        ::kill(pid, c.signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(in[0]);
+        ::close(in[1]);
+        EXPECT_TRUE(WIFEXITED(status)) << c.words[0];
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << c.words[0];
+        EXPECT_EQ(Slurp(out), c.out) << c.words[0];
+        EXPECT_EQ(Slurp(err), c.err) << c.words[0];
+    }
+}
+
+TEST_F(Tool, StopSignalWhileWritingAFileLeavesWholeRows)
+{
+    std::string bands;
+    for (int i = 0; i < 1000000; ++i) {
+        bands += kBand + "\n";
+    }
+    const std::string in = File("bands.txt", bands);
+    bands.clear();
+    const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        Exec({"valida", "--formato", "csv", in});
+    }
+    // Signalled as soon as its rows have begun to reach the file.
+    for (int waited = 0; waited < 10000000 && (!fs::exists(out) || fs::file_size(out) == 0); waited += 200) {
+        ::usleep(200);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    const std::string rows = Slurp(out);
+    const std::string summary = Slurp(err);
+    ASSERT_EQ(summary.rfind("cmc7: interrompido (SIGTERM)\n", 0), 0U) << summary;
+    const std::uint64_t judged = std::stoull(summary.substr(summary.find('\n') + 1));
+    EXPECT_LT(judged, 1000000U);
+    EXPECT_EQ(summary.substr(summary.find('\n') + 1),
+              std::to_string(judged) + (judged == 1 ? " linha: 1 válida" : " linhas: " + std::to_string(judged) + " válidas")
+                  + ", 0 inválidas\n");
+    // The header and one whole row for each line judged.
+    EXPECT_EQ(static_cast<std::uint64_t>(std::count(rows.begin(), rows.end(), '\n')), judged + 1);
+    EXPECT_EQ(rows.size(), std::string("linha,situacao,motivo,compe,banco,agencia,cheque,conta\r\n").size()
+                               + judged * std::string(",valida,,048,237,2862,000173,0000982642\r\n").size()
+                               + [&] {
+                                     std::size_t digits = 0;
+                                     for (std::uint64_t n = 1; n <= judged; ++n) {
+                                         digits += std::to_string(n).size();
+                                     }
+                                     return digits;
+                                 }());
+}
+
+TEST_F(Tool, OutputPastTheFileSizeLimitIsAWriteError)
+{
+    std::string bands, csv = "banco,agencia,compe,cheque,conta\n";
+    for (int i = 0; i < 2000; ++i) {
+        bands += kBand + "\n";
+        csv += "237,2862,48,173,98264\n";
+    }
+    fileSize_ = 4096;
+    for (const auto& words : std::vector<std::vector<std::string>>{
+             {"valida", File("bands.txt", bands)}, {"gera", "--arquivo", File("top.csv", csv)}}) {
+        const Result r = Run(words);
+        EXPECT_EQ(r.status, 2) << words[0];
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "cmc7: erro de escrita: arquivo grande demais\n") << words[0];
+    }
 }
 
 } // namespace

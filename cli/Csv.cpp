@@ -1,12 +1,15 @@
 #include "Csv.h"
 
+#include "LineReader.h"
+#include "Stop.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 namespace cli {
 
-CsvRecord SplitCsvRecord(std::string_view text, std::vector<std::string>& fields)
+CsvRecord SplitCsvRecord(std::string_view text, std::vector<std::string>& fields, char separator)
 {
     fields.assign(1, std::string());
     bool quoted = false;
@@ -23,18 +26,33 @@ CsvRecord SplitCsvRecord(std::string_view text, std::vector<std::string>& fields
                 quoted = false;
                 closed = true;
             }
-        } else if (c == ',') {
+        } else if (c == separator) {
             fields.emplace_back();
             closed = false;
         } else if (closed) {
-            return CsvRecord::TextAfterQuote;
-        } else if (c == '"' && fields.back().empty()) {
+            if (c != ' ' && c != '\t') {
+                return CsvRecord::TextAfterQuote;
+            }
+        } else if (c == '"' && fields.back().find_first_not_of(" \t") == std::string::npos) {
+            fields.back().clear(); // the spaces before an opening quote
             quoted = true;
         } else {
             fields.back() += c;
         }
     }
     return quoted ? CsvRecord::OpenQuote : CsvRecord::Complete;
+}
+
+char DetectSeparator(std::string_view header)
+{
+    std::size_t commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (const char c : header) {
+        quoted = c == '"' ? !quoted : quoted;
+        commas += !quoted && c == ',' ? 1U : 0U;
+        semicolons += !quoted && c == ';' ? 1U : 0U;
+    }
+    return semicolons > commas ? ';' : ',';
 }
 
 CsvReader::CsvReader(int fd, std::size_t recordMax, std::size_t blockSize)
@@ -50,14 +68,14 @@ bool CsvReader::NextLine()
     for (;;) {
         if (pos_ == end_) {
             if (eof_) {
-                return any; // a last line without its LF
+                return any; // a last line without its ending
             }
             const ssize_t got = ::read(fd_, block_.get(), blockSize_);
-            if (got < 0 && errno == EINTR) {
+            if (got < 0 && errno == EINTR && StopSignal() == 0) {
                 continue;
             }
             if (got < 0) {
-                error_ = errno;
+                error_ = errno == EINTR ? 0 : errno; // a stop is no read error
                 eof_ = true;
                 return false;
             }
@@ -66,12 +84,20 @@ bool CsvReader::NextLine()
             end_ = static_cast<std::size_t>(got);
             continue;
         }
+        if (skipLf_) {
+            // The LF of a CR LF whose CR ended the line before.
+            skipLf_ = false;
+            if (block_[pos_] == '\n') {
+                ++pos_;
+                continue;
+            }
+        }
         any = true;
         const char* start = block_.get() + pos_;
-        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
-        const std::size_t n = newline != nullptr ? static_cast<std::size_t>(newline - start) : end_ - pos_;
+        const char* lineEnd = FindLineEnd(start, end_ - pos_);
+        const std::size_t n = lineEnd != nullptr ? static_cast<std::size_t>(lineEnd - start) : end_ - pos_;
         // Past the limit the rest of the line is skipped, not stored.
-        if (!tooLong_ && line_.size() + n > recordMax_ + 1) {
+        if (!tooLong_ && line_.size() + n > recordMax_) {
             tooLong_ = true;
             line_.clear();
         }
@@ -79,7 +105,8 @@ bool CsvReader::NextLine()
             line_.append(start, n);
         }
         pos_ += n;
-        if (newline != nullptr) {
+        if (lineEnd != nullptr) {
+            skipLf_ = *lineEnd == '\r';
             ++pos_;
             break;
         }
@@ -91,19 +118,23 @@ bool CsvReader::Next(CsvRow& row)
 {
     while (NextLine()) {
         ++lineNumber_;
-        if (!line_.empty() && line_.back() == '\r') {
-            line_.pop_back();
+        if (lineNumber_ == 1 && !tooLong_ && line_.rfind("\xEF\xBB\xBF", 0) == 0) {
+            line_.erase(0, 3); // spreadsheets often save CSV with a UTF-8 byte order mark
         }
-        tooLong_ = tooLong_ || line_.size() > recordMax_;
         if (!tooLong_ && line_.find_first_not_of(" \t") == std::string::npos) {
             continue; // a blank line
         }
+        const bool header = !sawHeader_;
+        sawHeader_ = true;
         row.line = lineNumber_;
         if (tooLong_) {
             row.state = CsvRecord::TooLong;
             row.fields.clear();
         } else {
-            row.state = SplitCsvRecord(line_, row.fields);
+            if (header) {
+                separator_ = DetectSeparator(line_);
+            }
+            row.state = SplitCsvRecord(line_, row.fields, separator_);
         }
         return true;
     }

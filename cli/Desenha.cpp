@@ -5,11 +5,13 @@
 #include "ImageCommands.h"
 #include "ImageFiles.h"
 #include "Output.h"
+#include "Stop.h"
 #include "SystemErrors.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
@@ -181,6 +183,11 @@ std::string Grava(const std::string& caminho, std::string_view bytes)
     if (::close(fd) != 0 && erro.empty()) {
         erro = ErrnoText(errno);
     }
+    // Stopped meanwhile (Ctrl-C, SIGTERM): the hidden file goes, the old
+    // file stays.
+    if (erro.empty() && StopSignal() != 0) {
+        erro = StopMessage(StopSignal());
+    }
     if (erro.empty() && ::rename(temporario.c_str(), destino.c_str()) != 0) {
         erro = ErrnoText(errno);
     }
@@ -274,7 +281,12 @@ int Desenha(const std::vector<std::string>& args)
         WriteFully(STDOUT_FILENO, bytes);
         return kExitOk;
     }
+    CatchStopSignals();
     const std::string erro = Grava(*saida, bytes);
+    if (const int stop = StopSignal()) {
+        std::fprintf(stderr, "%s\n", StopMessage(stop).c_str());
+        return StopStatus(stop);
+    }
     if (!erro.empty()) {
         Complain("desenha: " + *saida + ": " + erro);
         return kExitError;

@@ -3,6 +3,7 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
+#include "Fields.h"
 #include "Output.h"
 
 #include <array>
@@ -17,7 +18,8 @@ constexpr const char* kHelp =
     "Completa cada campo com zeros à esquerda, como a janela faz ao sair dele\n"
     "(compe 3, banco 3, agência 4, conta 10, cheque 6), e calcula o dígito da\n"
     "agência e os dígitos C1 (compe, banco e agência), C2 (conta) e C3\n"
-    "(cheque). Um campo omitido vale como vazio (só zeros).\n";
+    "(cheque). Um campo omitido vale como vazio (só zeros). Cada campo tem só\n"
+    "dígitos, no máximo a sua largura; outro valor dá a mensagem e saída 1.\n";
 
 } // namespace
 
@@ -28,6 +30,21 @@ int Digitos(const std::vector<std::string>& args)
     if (const auto status = ParseCommand({"digitos", kHelp, {"compe", "banco", "agencia", "conta", "cheque"}, {}},
                                          args, parsed, format)) {
         return *status;
+    }
+    // Each field holds digits only, no more than its width; empty is fine
+    // (the window fills it with zeros).
+    std::string problems;
+    const FieldWidths& w = Widths();
+    for (const auto& [name, digits] : std::array<std::pair<const char*, std::size_t>, 5>{
+             {{"compe", w.compe}, {"banco", w.banco}, {"agencia", w.agencia}, {"conta", w.conta}, {"cheque", w.cheque}}}) {
+        std::string problem = DigitsProblem(std::string("--") + name, parsed.Value(name).value_or(""), digits);
+        if (!problem.empty()) {
+            problems += (problems.empty() ? "" : "; ") + problem;
+        }
+    }
+    if (!problems.empty()) {
+        Complain("digitos: " + problems);
+        return kExitInvalid;
     }
     const TCMC7::LinhaSuperior l = TCMC7::CompletaLinha(
         parsed.Value("compe").value_or(""), parsed.Value("banco").value_or(""),

@@ -4,8 +4,10 @@
 #include "CMC7.h"
 #include "Commands.h"
 #include "Csv.h"
+#include "Fields.h"
 #include "LineReader.h"
 #include "Output.h"
+#include "Stop.h"
 
 #include <array>
 #include <cstdio>
@@ -24,16 +26,21 @@ constexpr const char* kHelp =
     "Os campos numéricos são completados com zeros à esquerda, como a janela\n"
     "faz ao sair de cada campo (banco 3, agência 4, compe 3, cheque 6, conta 10);\n"
     "o prefixo da conta (--prefixo, a \"Razão\") perde os brancos das pontas.\n"
-    "Campos que não formam uma banda dão \"Parametros incorretos.\" na saída de\n"
-    "erro e saída 1.\n"
+    "Cada campo tem só dígitos, no máximo a sua largura (prefixo 10, tipo 1), e\n"
+    "só o prefixo pode vir vazio; outro valor dá \"Parametros incorretos.\" com\n"
+    "o nome do campo na saída de erro e saída 1.\n"
     "\n"
     "Com --arquivo, cada linha de um CSV com cabeçalho e colunas banco, agencia,\n"
     "compe, cheque, conta e, se houver, tipo (padrão 5) e prefixo vira uma linha\n"
     "de saída com as colunas linha, banda, motivo; uma linha ruim não interrompe\n"
-    "as demais. Cada registro é uma linha (de até 1 MiB); linhas em branco são\n"
-    "puladas; uma linha com menos campos que o cabeçalho, com aspas não fechadas\n"
-    "ou longa demais dá o motivo em vez da banda. Saída 1 se alguma falhou, 2 em\n"
-    "erro de uso ou de leitura.\n";
+    "as demais. Os nomes valem com maiúsculas e acentos (Agência); o separador é\n"
+    "a vírgula ou o ponto e vírgula, conforme o cabeçalho. Cada registro é uma\n"
+    "linha (de até 1 MiB, terminada em LF, CR ou CR LF); linhas em branco são\n"
+    "puladas; os brancos em volta de cada célula não contam. Uma célula vazia,\n"
+    "que não seja número do campo, uma linha com menos campos que o cabeçalho ou\n"
+    "com campos preenchidos além dele, com aspas não fechadas ou longa demais dá\n"
+    "o motivo em vez da banda. Saída 1 se alguma falhou, 2 em erro de uso ou de\n"
+    "leitura, 130 ou 143 se interrompido.\n";
 
 struct TopLine {
     std::string banco, agencia, compe, cheque, conta, tipo = "5", prefixo;
@@ -41,10 +48,30 @@ struct TopLine {
 
 std::string Generate(const TopLine& t)
 {
-    return TCMC7::GeraCMC7(TCMC7::CompletaZeros(t.banco, 3), TCMC7::CompletaZeros(t.agencia, 4),
-                           TCMC7::CompletaZeros(t.compe, 3), TCMC7::CompletaZeros(t.cheque, 6),
-                           TCMC7::CompletaZeros(t.conta, 10), t.tipo, TCMC7::Apara(t.prefixo));
+    const FieldWidths& w = Widths();
+    const auto fill = [](const std::string& text, std::size_t width) {
+        return TCMC7::CompletaZeros(text, static_cast<int>(width));
+    };
+    return TCMC7::GeraCMC7(fill(t.banco, w.banco), fill(t.agencia, w.agencia), fill(t.compe, w.compe),
+                           fill(t.cheque, w.cheque), fill(t.conta, w.conta), t.tipo, TCMC7::Apara(t.prefixo));
 }
+
+// The fields in the order of the columns, options and messages.
+struct Field {
+    const char* name;
+    std::string TopLine::*slot;
+    std::size_t FieldWidths::*digits;
+    bool required; // an empty value is missing data
+};
+constexpr std::array<Field, 7> kFields = {{
+    {"banco", &TopLine::banco, &FieldWidths::banco, true},
+    {"agencia", &TopLine::agencia, &FieldWidths::agencia, true},
+    {"compe", &TopLine::compe, &FieldWidths::compe, true},
+    {"cheque", &TopLine::cheque, &FieldWidths::cheque, true},
+    {"conta", &TopLine::conta, &FieldWidths::conta, true},
+    {"tipo", &TopLine::tipo, &FieldWidths::tipo, true},
+    {"prefixo", &TopLine::prefixo, &FieldWidths::prefixo, false},
+}};
 
 void AppendResultRow(std::string& out, Format format, std::uint64_t line, std::string_view band,
                      std::string_view reason)
@@ -67,8 +94,12 @@ void AppendResultRow(std::string& out, Format format, std::uint64_t line, std::s
     out += RowEnd(format);
 }
 
-constexpr std::array<const char*, 7> kColumns = {"banco", "agencia", "compe", "cheque",
-                                                 "conta", "tipo",    "prefixo"};
+// A column's name for a message: as the header spells it (valid UTF-8),
+// or its number when the header leaves it empty.
+std::string ColumnName(const std::vector<std::string>& header, std::size_t i)
+{
+    return header[i].empty() ? std::to_string(i + 1) : Utf8Text(header[i]);
+}
 
 // "falta a coluna conta", "faltam as colunas cheque, conta": the header's
 // names of the columns a short row lacks.
@@ -77,43 +108,114 @@ std::string MissingColumns(const std::vector<std::string>& header, std::size_t c
     std::string names;
     for (std::size_t i = cells; i < header.size(); ++i) {
         names += i > cells ? ", " : "";
-        names += header[i].empty() ? std::to_string(i + 1) : header[i];
+        names += ColumnName(header, i);
     }
     return (header.size() - cells == 1 ? "falta a coluna " : "faltam as colunas ") + names;
+}
+
+std::string Plural(std::uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Why a row of cells gives no band, or "" when it gives one in `band`.
+std::string RowProblem(const std::vector<std::string>& header, const std::vector<std::optional<std::size_t>>& columnOf,
+                       const std::vector<std::string>& cells, std::string& band)
+{
+    if (cells.size() < header.size()) {
+        return MissingColumns(header, cells.size());
+    }
+    // Cells past the header's columns may only be empty (a trailing
+    // separator); a filled one most often means an unquoted decimal comma
+    // that has shifted the cells after it.
+    for (std::size_t i = header.size(); i < cells.size(); ++i) {
+        if (!Trim(cells[i]).empty()) {
+            return "campos demais: o cabeçalho tem " + Plural(header.size(), "coluna", "colunas") + ", e o campo "
+                + std::to_string(i + 1) + " tem valor";
+        }
+    }
+    TopLine t;
+    std::string empty, wrong;
+    for (std::size_t c = 0; c < kFields.size(); ++c) {
+        if (!columnOf[c]) {
+            continue;
+        }
+        const std::size_t column = *columnOf[c];
+        std::string& value = t.*kFields[c].slot;
+        value = Trim(cells[column]);
+        if (value.empty() && kFields[c].required) {
+            empty += (empty.empty() ? "" : ", ") + ColumnName(header, column);
+        } else if (std::string problem = DigitsProblem(ColumnName(header, column), value, Widths().*kFields[c].digits);
+                   !problem.empty()) {
+            wrong += (wrong.empty() ? "" : "; ") + problem;
+        }
+    }
+    std::string reason;
+    if (!empty.empty()) {
+        reason = (empty.find(',') == std::string::npos ? "coluna vazia: " : "colunas vazias: ") + empty;
+    }
+    if (!wrong.empty()) {
+        reason += (reason.empty() ? "" : "; ") + wrong;
+    }
+    if (!reason.empty()) {
+        return reason;
+    }
+    band = Generate(t);
+    if (band == TCMC7::InvalidParameters) {
+        band.clear();
+        return std::string(TCMC7::InvalidParameters);
+    }
+    return {};
 }
 
 } // namespace
 
 int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
 {
+    const std::string shownName = Utf8Text(name);
+    std::uint64_t lines = 0, failed = 0;
+    // After a stop signal: how far it got, on standard error.
+    const auto stopped = [&](int stop) {
+        std::fprintf(stderr, "%s\n%s: %s, %s\n", StopMessage(stop).c_str(), Plural(lines, "linha", "linhas").c_str(),
+                     Plural(lines - failed, "banda gerada", "bandas geradas").c_str(),
+                     Plural(failed, "com motivo", "com motivo").c_str());
+        return StopStatus(stop);
+    };
     CsvReader reader(fd);
     CsvRow row;
     if (!reader.Next(row)) {
-        Complain(name + ": " + (reader.Error() != 0 ? ErrnoText(reader.Error()) : "arquivo vazio, sem cabeçalho"));
+        if (const int stop = StopSignal()) {
+            return stopped(stop);
+        }
+        Complain(shownName + ": "
+                 + (reader.Error() != 0 ? ErrnoText(reader.Error()) : "arquivo vazio, sem cabeçalho"));
         return kExitError;
     }
     if (row.state != CsvRecord::Complete) {
-        Complain(name + ": cabeçalho ilegível na linha " + std::to_string(row.line));
+        Complain(shownName + ": cabeçalho ilegível na linha " + std::to_string(row.line));
         return kExitError;
     }
-    // The header's names, trimmed; spreadsheets often save CSV with a UTF-8
-    // byte order mark.
+    // The header's names, trimmed, matched whatever their case and accents.
     std::vector<std::string> header = row.fields;
-    if (header.front().rfind("\xEF\xBB\xBF", 0) == 0) {
-        header.front().erase(0, 3);
-    }
-    std::array<std::optional<std::size_t>, kColumns.size()> columnOf{};
+    std::vector<std::optional<std::size_t>> columnOf(kFields.size());
     for (std::size_t i = 0; i < header.size(); ++i) {
-        header[i] = TCMC7::Apara(header[i]);
-        for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            if (header[i] == kColumns[c]) {
-                columnOf[c] = i;
+        header[i] = std::string(Trim(header[i]));
+        const std::string key = HeaderKey(header[i]);
+        for (std::size_t c = 0; c < kFields.size(); ++c) {
+            if (key != kFields[c].name) {
+                continue;
             }
+            if (columnOf[c]) {
+                Complain(shownName + ": a coluna " + kFields[c].name + " aparece mais de uma vez no cabeçalho ("
+                         + ColumnName(header, *columnOf[c]) + " e " + ColumnName(header, i) + ")");
+                return kExitError;
+            }
+            columnOf[c] = i;
         }
     }
-    for (std::size_t c = 0; c < 5; ++c) {
-        if (!columnOf[c]) {
-            Complain(name + ": falta a coluna " + kColumns[c] + " no cabeçalho");
+    for (std::size_t c = 0; c < kFields.size(); ++c) {
+        if (!columnOf[c] && kFields[c].required && std::string_view(kFields[c].name) != "tipo") {
+            Complain(shownName + ": falta a coluna " + kFields[c].name + " no cabeçalho");
             return kExitError;
         }
     }
@@ -123,35 +225,17 @@ int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
         const char* sep = format == Format::Csv ? "," : "\t";
         rows = std::string("linha") + sep + "banda" + sep + "motivo" + std::string(RowEnd(format));
     }
-    bool anyFailed = false;
-    while (reader.Next(row)) {
+    while (StopSignal() == 0 && reader.Next(row)) {
         std::string reason;
         std::string band;
         switch (row.state) {
         case CsvRecord::TooLong: reason = "registro com mais de 1 MiB"; break;
         case CsvRecord::OpenQuote: reason = "aspas abertas e não fechadas na linha"; break;
         case CsvRecord::TextAfterQuote: reason = "texto depois das aspas que fecham um campo"; break;
-        case CsvRecord::Complete:
-            if (row.fields.size() < header.size()) {
-                reason = MissingColumns(header, row.fields.size());
-                break;
-            }
-            TopLine t;
-            const std::array<std::string*, kColumns.size()> slots = {
-                &t.banco, &t.agencia, &t.compe, &t.cheque, &t.conta, &t.tipo, &t.prefixo};
-            for (std::size_t c = 0; c < kColumns.size(); ++c) {
-                if (columnOf[c]) {
-                    *slots[c] = row.fields[*columnOf[c]];
-                }
-            }
-            band = Generate(t);
-            if (band == TCMC7::InvalidParameters) {
-                reason = band;
-                band.clear();
-            }
-            break;
+        case CsvRecord::Complete: reason = RowProblem(header, columnOf, row.fields, band); break;
         }
-        anyFailed = anyFailed || !reason.empty();
+        ++lines;
+        failed += reason.empty() ? 0U : 1U;
         AppendResultRow(rows, format, row.line, band, reason);
         if (rows.size() > (std::size_t{1} << 20)) {
             out.Write(rows);
@@ -160,11 +244,14 @@ int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
     }
     out.Write(rows);
     out.Flush();
+    if (const int stop = StopSignal()) {
+        return stopped(stop);
+    }
     if (reader.Error() != 0) {
-        Complain(name + ": " + ErrnoText(reader.Error()));
+        Complain(shownName + ": " + ErrnoText(reader.Error()));
         return kExitError;
     }
-    return anyFailed ? kExitInvalid : kExitOk;
+    return failed != 0 ? kExitInvalid : kExitOk;
 }
 
 namespace {
@@ -173,7 +260,7 @@ int GenerateFile(const std::string& file, Format format)
 {
     const InputFile input(file);
     if (input.error() != 0) {
-        Complain(file + ": " + ErrnoText(input.error()));
+        Complain(Utf8Text(file) + ": " + ErrnoText(input.error()));
         return kExitError;
     }
     Output out(STDOUT_FILENO);
@@ -192,23 +279,42 @@ int Gera(const std::vector<std::string>& args)
         return *status;
     }
     if (const auto file = parsed.Value("arquivo")) {
+        // The fields come from the file: one given beside it would be
+        // dropped without a word.
+        for (const Field& field : kFields) {
+            if (parsed.Value(field.name)) {
+                Complain(std::string("gera: --arquivo não se combina com --") + field.name
+                         + " (os campos vêm do arquivo; veja cmc7 gera --help)");
+                return kExitError;
+            }
+        }
+        CatchStopSignals();
         return GenerateFile(*file, format);
     }
     TopLine t;
-    const std::array<std::pair<const char*, std::string*>, 7> options = {{
-        {"banco", &t.banco}, {"agencia", &t.agencia}, {"compe", &t.compe}, {"cheque", &t.cheque},
-        {"conta", &t.conta}, {"tipo", &t.tipo}, {"prefixo", &t.prefixo}}};
-    for (const auto& [name, slot] : options) {
-        if (const auto value = parsed.Value(name)) {
-            *slot = *value;
-        } else if (std::string_view(name) != "tipo" && std::string_view(name) != "prefixo") {
-            Complain(std::string("gera: falta --") + name + " (veja cmc7 gera --help)");
+    std::string problems;
+    for (const Field& field : kFields) {
+        const auto value = parsed.Value(field.name);
+        if (!value && field.required && std::string_view(field.name) != "tipo") {
+            Complain(std::string("gera: falta --") + field.name + " (veja cmc7 gera --help)");
             return kExitError;
         }
+        std::string& slot = t.*field.slot;
+        slot = value.value_or(slot);
+        if (field.slot == &TopLine::prefixo) {
+            slot = std::string(Trim(slot)); // the prefix loses the blanks at its ends, as the window takes it
+        }
+        const std::string option = std::string("--") + field.name;
+        std::string problem = slot.empty() && field.required
+            ? option + ": vazio; " + DigitsRule(Widths().*field.digits)
+            : DigitsProblem(option, slot, Widths().*field.digits);
+        if (!problem.empty()) {
+            problems += (problems.empty() ? "" : "; ") + problem;
+        }
     }
-    const std::string band = Generate(t);
+    const std::string band = problems.empty() ? Generate(t) : std::string(TCMC7::InvalidParameters);
     if (band == TCMC7::InvalidParameters) {
-        std::fprintf(stderr, "%s\n", band.c_str());
+        Complain("gera: " + band + (problems.empty() ? "" : " " + problems));
         return kExitInvalid;
     }
     Output out(STDOUT_FILENO);

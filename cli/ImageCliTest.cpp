@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -537,6 +538,44 @@ TEST_F(ImageTool, LeImagemMostraOAndamentoNoTerminal)
         words.push_back(Path("f0.png"));
     }
     EXPECT_EQ(Run(words).err, "8 imagens: 0 válidas, 0 inválidas, 8 com erro\n");
+}
+
+// Ctrl-C while le-imagem waits on standard input: the rows made so far
+// stay, the files after it are not read, status 130.
+TEST_F(ImageTool, LeImagemParaNoCtrlC)
+{
+    const std::string bad = File("ruim.png", "x");
+    int input[2] = {-1, -1};
+    ASSERT_EQ(::pipe(input), 0);
+    const std::string out = Path("saida"), err = Path("erros");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[0]);
+        ::close(input[1]);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        Exec({"le-imagem", bad, "-", bad});
+    }
+    ::close(input[0]);
+    // The first file's row is written before standard input is read.
+    for (int i = 0; i < 500 && Slurp(out).find("ruim.png") == std::string::npos; ++i) {
+        ::usleep(10000);
+    }
+    ::usleep(50000);
+    ::kill(pid, SIGINT);
+    ::usleep(50000);
+    ::close(input[1]); // standard input ends empty
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const auto rows = Rows(Slurp(out));
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0][0], bad);
+    EXPECT_EQ(rows[1][0], "-");
+    EXPECT_EQ(rows[1][4], "arquivo vazio");
+    EXPECT_EQ(Slurp(err), "cmc7: interrompido (SIGINT)\n2 imagens: 0 válidas, 0 inválidas, 2 com erro\n");
 }
 
 } // namespace

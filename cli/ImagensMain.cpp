@@ -13,6 +13,7 @@
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN); // a closed output pipe shows up as EPIPE
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit shows up as EFBIG
     try {
         const std::vector<std::string> words(argv + 1, argv + argc);
         const std::string command = words.empty() ? "" : words.front();

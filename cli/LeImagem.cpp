@@ -6,6 +6,7 @@
 #include "ImageCommands.h"
 #include "ImageFiles.h"
 #include "Output.h"
+#include "Stop.h"
 
 #include <array>
 #include <charconv>
@@ -183,8 +184,11 @@ int LeImagem(const std::vector<std::string>& args)
         out.Write(text);
     }
     const bool progress = files.size() > kFilesForProgress && ::isatty(STDERR_FILENO) == 1;
+    // Ctrl-C or SIGTERM stops between files: the rows made so far stay whole.
+    CatchStopSignals();
     Totais totais;
-    for (std::size_t n = 0; n < files.size(); ++n) {
+    int stop = 0;
+    for (std::size_t n = 0; n < files.size() && (stop = StopSignal()) == 0; ++n) {
         const std::string& file = files[n];
         if (progress) {
             Progress("cmc7: lendo " + std::to_string(n + 1) + " de " + std::to_string(files.size()) + " arquivos");
@@ -218,11 +222,20 @@ int LeImagem(const std::vector<std::string>& args)
     if (progress) {
         Progress("");
     }
+    if (stop == 0) {
+        stop = StopSignal();
+    }
+    if (stop != 0) {
+        std::fprintf(stderr, "%s\n", StopMessage(stop).c_str());
+    }
     const std::uint64_t total = totais.validas + totais.invalidas + totais.erros;
     std::fprintf(stderr, "%s: %s, %s, %s\n", Plural(total, "imagem", "imagens").c_str(),
                  Plural(totais.validas, "válida", "válidas").c_str(),
                  Plural(totais.invalidas, "inválida", "inválidas").c_str(),
                  Plural(totais.erros, "com erro", "com erro").c_str());
+    if (stop != 0) {
+        return StopStatus(stop);
+    }
     return totais.erros > 0 ? kExitError : totais.invalidas > 0 ? kExitInvalid : kExitOk;
 }
 

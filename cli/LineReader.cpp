@@ -34,14 +34,21 @@ std::uint64_t CountLines(std::string_view text) noexcept
     std::uint64_t count = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a matching byte compares as -1, subtracted
-    // into per-byte counters that are summed before they can overflow.
+    // Sixteen bytes at a time: a line end (an LF, or a CR not followed by
+    // an LF) compares as -1, subtracted into per-byte counters that are
+    // summed before they can overflow.  Each block looks one byte past its
+    // end for the LF after a CR.
     const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 16 <= n) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (i + 17 <= n) {
         __m128i counters = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+        for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), isCr);
+            const __m128i crLf = _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf));
+            counters = _mm_sub_epi8(counters, _mm_andnot_si128(crLf, ends));
         }
         const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
         count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums))
@@ -49,9 +56,9 @@ std::uint64_t CountLines(std::string_view text) noexcept
     }
 #endif
     for (; i < n; ++i) {
-        count += p[i] == '\n' ? 1U : 0U;
+        count += p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')) ? 1U : 0U;
     }
-    return count + (n > 0 && p[n - 1] != '\n' ? 1U : 0U);
+    return count + (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r' ? 1U : 0U);
 }
 
 std::uint64_t LineBatch::lines() const noexcept
@@ -91,7 +98,7 @@ bool LineReader::Next(LineBatch& batch)
         const ssize_t got = ::read(fd_, buffer + head, blockSize_);
         if (got < 0) {
             if (errno == EINTR) {
-                continue;
+                return true; // the caller may have been asked to stop
             }
             error_ = errno;
             eof_ = true;
@@ -101,26 +108,40 @@ bool LineReader::Next(LineBatch& batch)
             eof_ = true;
             break;
         }
-        const std::string_view bytes(buffer + head, static_cast<std::size_t>(got));
-        const std::size_t firstNewline = bytes.find('\n');
-        if (firstNewline == std::string_view::npos) {
+        auto count = static_cast<std::size_t>(got);
+        if (skipLf_) {
+            // The previous read ended with a CR, so nothing is pending.
+            skipLf_ = false;
+            if (buffer[head] == '\n') {
+                std::memmove(buffer + head, buffer + head + 1, count - 1);
+                if (--count == 0) {
+                    return true;
+                }
+            }
+        }
+        const std::string_view bytes(buffer + head, count);
+        const char* first = FindLineEnd(bytes.data(), bytes.size());
+        if (first == nullptr) {
             AppendToPending(bytes); // still inside one line
             return true;
         }
-        const std::size_t lastNewline = bytes.rfind('\n');
-        std::size_t end = head + lastNewline + 1;
+        const auto firstEnd = static_cast<std::size_t>(first - bytes.data());
+        const std::size_t lastEnd = bytes.find_last_of("\r\n");
+        std::size_t end = head + lastEnd + 1;
         if (pendingCut_) {
             // The line that ends here is longer than the head kept of it:
-            // drop the rest of it, keeping its LF.
-            std::memmove(buffer + head, buffer + head + firstNewline, end - head - firstNewline);
-            end -= firstNewline;
+            // drop the rest of it, keeping its ending.
+            std::memmove(buffer + head, buffer + head + firstEnd, end - head - firstEnd);
+            end -= firstEnd;
         }
         batch.size_ = end;
         pending_.clear();
         hasPending_ = false;
         pendingCut_ = false;
-        if (lastNewline + 1 < bytes.size()) {
-            AppendToPending(bytes.substr(lastNewline + 1));
+        // A CR that ends the read may be the first half of a CR LF.
+        skipLf_ = bytes[lastEnd] == '\r' && lastEnd + 1 == bytes.size();
+        if (lastEnd + 1 < bytes.size()) {
+            AppendToPending(bytes.substr(lastEnd + 1));
         }
         return true;
     }

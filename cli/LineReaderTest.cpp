@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -10,23 +11,30 @@
 
 namespace {
 
-// What judging sees of each line: its content without the CRLF's CR, at
-// most 255 bytes.
+// What judging sees of each line: its content without its ending (LF, CR
+// or CR LF), at most 255 bytes.  Written apart from the reader's own
+// scanning, one byte at a time.
 std::vector<std::string> Reference(const std::string& input)
 {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < input.size()) {
-        std::size_t end = input.find('\n', start);
-        if (end == std::string::npos) {
-            end = input.size();
+    std::string line;
+    bool open = false; // bytes since the last line end
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(line.substr(0, 255));
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += c;
+            open = true;
         }
-        std::string line = input.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    }
+    if (open) {
         lines.push_back(line.substr(0, 255));
-        start = end + 1;
     }
     return lines;
 }
@@ -63,14 +71,19 @@ TEST(LineReader, LineEndingsAndOddBytes)
         "a",
         "a\n",
         "a\r\n",
-        "a\rb\n",                      // a lone CR is an ordinary byte
-        "a\r\r\n",                     // only the CR just before LF is the ending
+        "a\rb\n",                      // a lone CR ends a line
+        "a\r\r\n",                     // CR, then CR LF: two endings
+        "a\rb\rc\r",                   // a reader that ends each band with CR
+        "a\n\rb",                      // LF then CR: two endings
+        "\r\n\r\n\r\r\n\n",
+        std::string(300, 'x') + "\r" + std::string(300, 'y') + "\r\n",
         "\n\n\n",
         "no final newline\nlast",
         std::string("nul\0byte\n\0", 11),
         std::string(255, 'x') + "\r\n",
         std::string(256, 'x') + "\r\n",
         std::string(254, 'x') + "\r\r\n",
+        std::string(255, 'x') + "\r",
         std::string(1000, '7') + "\nshort\n" + std::string(700, '8'),
     };
     for (const std::string& input : cases) {
@@ -95,7 +108,19 @@ TEST(LineReader, RandomInputsInRandomBlocks)
             input.append(runLength(rng) % 5 == 0 ? runLength(rng) : 1, alphabet[pick(rng)]);
         }
         const std::size_t block = 1 + length(rng) % 512;
-        ASSERT_EQ(ReadAll(input, block), Reference(input)) << "round " << round;
+        const std::vector<std::string> want = Reference(input);
+        ASSERT_EQ(ReadAll(input, block), want) << "round " << round;
+        ASSERT_EQ(cli::CountLines(input), want.size()) << "round " << round;
+        // Scanning that stops after every line and resumes where it
+        // stopped (between the CR and the LF of a CR LF, too).
+        std::vector<std::string> resumed;
+        for (std::size_t from = 0; from < input.size();) {
+            from = cli::ScanLines(input, from, [&](const char* begin, const char* end) {
+                resumed.emplace_back(begin, std::min<std::size_t>(255, static_cast<std::size_t>(end - begin)));
+                return false;
+            });
+        }
+        ASSERT_EQ(resumed, want) << "round " << round;
     }
 }
 

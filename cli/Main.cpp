@@ -86,6 +86,9 @@ int main(int argc, char** argv)
 {
     // A closed output pipe shows up as EPIPE on write, handled there.
     std::signal(SIGPIPE, SIG_IGN);
+    // Output past the file-size limit (ulimit -f) shows up as EFBIG on
+    // write, told as a write error, rather than killing the tool unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     // What the system refuses (memory, threads) is told in the tool's own
     // words rather than the library's English ones.
     try {

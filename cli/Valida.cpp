@@ -7,6 +7,7 @@
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
+#include "Stop.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -30,7 +32,8 @@ constexpr const char* kHelp =
     "Uso: cmc7 valida [OPÇÕES] [ARQUIVO...]\n"
     "Julga cada linha dos arquivos (ou da entrada padrão, sem ARQUIVO ou com -)\n"
     "como uma banda CMC-7 capturada por leitora: só os dígitos contam, e de uma\n"
-    "linha com mais de 255 bytes só os primeiros 255.\n"
+    "linha com mais de 255 bytes só os primeiros 255. Uma linha termina em LF,\n"
+    "em CR ou em CR LF.\n"
     "\n"
     "Uma linha de saída por linha de entrada, na ordem, com as colunas\n"
     "linha, situacao (valida/invalida), motivo, compe, banco, agencia, cheque, conta\n"
@@ -44,7 +47,8 @@ constexpr const char* kHelp =
     "  --help                  esta ajuda\n"
     "\n"
     "Um resumo vai para a saída de erro. Saída: 0 todas válidas, 1 alguma\n"
-    "inválida, 2 erro de uso ou de leitura.\n";
+    "inválida, 2 erro de uso ou de leitura, 130 ou 143 se interrompido (Ctrl-C,\n"
+    "SIGTERM) depois da última linha de saída inteira.\n";
 
 using Options = ValidaOptions;
 using Totals = ValidaTotals;
@@ -125,8 +129,7 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
     };
     job.judged = ScanLines(job.text, job.judged, [&](const char* begin, const char* end) {
         RowSource& source = group[grouped++];
-        // Built in place. A CR ending the line is no digit: the reading is
-        // the same with it.
+        // Built in place.
         ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
         source.Take();
         if (grouped < kRowGroup) {
@@ -173,14 +176,19 @@ public:
             return; // reading will say why
         }
         live_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
-        // Mapped from its start only: standard input may have been read
-        // from already, and is then read on from where it stands.
-        if (S_ISREG(st.st_mode) && st.st_size > 0 && ::lseek(fd, 0, SEEK_CUR) == 0) {
+        // Standard input may have been read from already: it is judged from
+        // where it stands, and left at the end of what was judged, so that
+        // whatever reads it next (a second "-", the rest of a script) does
+        // not see the same lines again.
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
             const auto size = static_cast<std::size_t>(st.st_size);
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (map != MAP_FAILED) {
                 map_ = static_cast<const char*>(map);
                 size_ = size;
+                pos_ = static_cast<std::size_t>(at);
+                released_ = pos_ / PageSize() * PageSize();
                 ::madvise(map, size, MADV_SEQUENTIAL);
                 shownName_ = name == "-" ? "entrada padrão" : name;
                 gMappedName.store(shownName_.c_str());
@@ -192,6 +200,7 @@ public:
         if (map_ != nullptr) {
             gMappedName.store(nullptr);
             ::munmap(const_cast<char*>(map_), size_);
+            ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
         }
     }
     Source(const Source&) = delete;
@@ -227,11 +236,11 @@ public:
         if (cut < size_) {
             // The batch ends with the line that holds its last byte...
             const std::size_t reach = std::min(size_ - (cut - 1), longLine_);
-            if (const void* nl = std::memchr(map_ + cut - 1, '\n', reach)) {
-                end = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
-            } else if (const void* last = ::memrchr(map_ + pos_, '\n', cut - pos_)) {
+            if (const char* lineEnd = FindLineEnd(map_ + cut - 1, reach)) {
+                end = PastLineEnd(lineEnd);
+            } else if (const char* last = LastLineEnd(map_ + pos_, cut - pos_)) {
                 // ... unless that line is long: it makes a batch of its own.
-                end = static_cast<std::size_t>(static_cast<const char*>(last) - map_) + 1;
+                end = PastLineEnd(last);
             } else {
                 LongLine(job);
                 return true;
@@ -258,8 +267,8 @@ private:
     void LongLine(Job& job)
     {
         const std::size_t head = std::min(kLineHeadMax, size_ - pos_);
-        if (const void* nl = std::memchr(map_ + pos_, '\n', head)) { // not so long after all
-            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
+        if (const char* lineEnd = FindLineEnd(map_ + pos_, head)) { // not so long after all
+            const std::size_t end = PastLineEnd(lineEnd);
             job.text = std::string_view(map_ + pos_, end - pos_);
             pos_ = end;
             return;
@@ -271,8 +280,8 @@ private:
         pos_ = size_;
         while (at < size_) {
             const std::size_t chunk = std::min(longLine_, size_ - at);
-            if (const void* nl = std::memchr(map_ + at, '\n', chunk)) {
-                pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - map_) + 1;
+            if (const char* lineEnd = FindLineEnd(map_ + at, chunk)) {
+                pos_ = PastLineEnd(lineEnd);
                 break;
             }
             at += chunk;
@@ -280,10 +289,33 @@ private:
         }
     }
 
-    void ReleaseTo(std::size_t offset)
+    // The offset just past a line end in the map, the LF of a CR LF included.
+    std::size_t PastLineEnd(const char* lineEnd) const
+    {
+        auto past = static_cast<std::size_t>(lineEnd - map_) + 1;
+        if (*lineEnd == '\r' && past < size_ && map_[past] == '\n') {
+            ++past;
+        }
+        return past;
+    }
+
+    // The last line end (CR or LF) in p[0, n), or nullptr.
+    static const char* LastLineEnd(const char* p, std::size_t n)
+    {
+        const auto* lf = static_cast<const char*>(::memrchr(p, '\n', n));
+        const auto* cr = static_cast<const char*>(::memrchr(p, '\r', n));
+        return lf == nullptr ? cr : cr == nullptr ? lf : std::max(lf, cr);
+    }
+
+    static std::size_t PageSize()
     {
         static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t to = offset / page * page;
+        return page;
+    }
+
+    void ReleaseTo(std::size_t offset)
+    {
+        const std::size_t to = offset / PageSize() * PageSize();
         // A few megabytes at a time: each release interrupts the workers.
         if (to >= released_ + kReleaseStep) {
             // Read-only pages of a file: if still wanted, they come back
@@ -334,7 +366,9 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
         source.Release(job);
         ++collected;
     };
-    for (;;) {
+    // A stop signal ends the reading; the batches in flight still get their
+    // rows, so that the output ends at a row boundary.
+    while (StopSignal() == 0) {
         if (source.WouldWait()) {
             while (collected < submitted) {
                 collect();
@@ -413,14 +447,21 @@ int Valida(const std::vector<std::string>& args)
         AppendHeader(header, options.format, options.withFile);
         out.Write(header);
     }
-    // A worker per core, and two batches in flight for each.
+    CatchStopSignals();
+    // A worker per core, and two batches in flight for each.  The workers
+    // leave the stop signals to this thread, which may be waiting on input.
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    std::optional<HoldStopSignals> hold(std::in_place);
     OrderedWorkers workers(cores);
+    hold.reset();
     options.inFlight = std::max<std::size_t>(4, 2 * cores);
     std::signal(SIGBUS, FileShrank);
     Totals totals;
     bool failed = false;
     for (const std::string& file : files) {
+        if (StopSignal() != 0) {
+            break;
+        }
         const InputFile input(file);
         int error = input.error();
         if (error == 0) {
@@ -432,14 +473,21 @@ int Valida(const std::vector<std::string>& args)
             failed = true;
         }
     }
-    if (options.countOnly) {
+    const int stop = StopSignal();
+    if (options.countOnly && stop == 0) {
         WriteCounts(out, options.format, totals);
     }
     out.Flush();
+    if (stop != 0) {
+        std::fprintf(stderr, "%s\n", StopMessage(stop).c_str());
+    }
     const std::uint64_t invalid = totals.lines - totals.valid;
     std::fprintf(stderr, "%s: %s, %s\n", Plural(totals.lines, "linha", "linhas").c_str(),
                  Plural(totals.valid, "válida", "válidas").c_str(),
                  Plural(invalid, "inválida", "inválidas").c_str());
+    if (stop != 0) {
+        return StopStatus(stop);
+    }
     if (failed) {
         return kExitError;
     }

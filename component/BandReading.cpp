@@ -24,7 +24,7 @@ std::string TCMC7::SoNumeros(std::string_view text)
 
 bool TCMC7::ValidaCMC7(std::string_view band) noexcept
 {
-    return LeBanda(band).Valida;
+    return cmc7_detail::BestReadingWay().valid(band);
 }
 
 namespace {
@@ -44,14 +44,22 @@ std::string TCMC7::ExtraiConta(std::string_view band) { return Part(LeBanda(band
 
 std::size_t TCMC7::ValidaLinhas(std::string_view linhas, std::vector<std::uint8_t>& veredictos)
 {
-    std::size_t valid = 0;
-    while (!linhas.empty()) {
-        const std::size_t end = linhas.find('\n');
-        const std::string_view line = linhas.substr(0, end);
-        const bool ok = LeBanda(line).Valida;
-        veredictos.push_back(static_cast<std::uint8_t>(ok));
-        valid += static_cast<std::size_t>(ok);
-        linhas.remove_prefix(end == std::string_view::npos ? linhas.size() : end + 1);
-    }
-    return valid;
+    bool crNoFim = false;
+    return ValidaLinhas(linhas, veredictos, crNoFim);
+}
+
+std::size_t TCMC7::ValidaLinhas(std::string_view bloco, std::vector<std::uint8_t>& veredictos, bool& crNoFim)
+{
+    return cmc7_detail::BestReadingWay().lines(bloco, crNoFim, &veredictos).Validas;
+}
+
+TCMC7::Contagem TCMC7::ContaLinhas(std::string_view linhas) noexcept
+{
+    bool crNoFim = false;
+    return ContaLinhas(linhas, crNoFim);
+}
+
+TCMC7::Contagem TCMC7::ContaLinhas(std::string_view bloco, bool& crNoFim) noexcept
+{
+    return cmc7_detail::BestReadingWay().lines(bloco, crNoFim, nullptr);
 }

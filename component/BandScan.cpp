@@ -1,11 +1,28 @@
-// The one-pass reading of a band text.
+// The one-pass reading of a band text, and the judging of buffers of lines.
 //
 // Every way counts the digit characters of the text's first 255 bytes and,
 // when there are exactly 30, keeps them and weighs them for the three check
-// digits.  The SSSE3 way finds the digits sixteen bytes at a time, packs the
-// 30 digits with byte shuffles and sums each check digit's span with one
-// instruction per half vector.  (An AVX-512 way with one masked load and
-// bit deposits was tried: on a Rocket Lake Xeon it ran slower than this.)
+// digits.
+//   - The portable way is the reference the others are tested against.
+//   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
+//     digits with byte shuffles and sums each check digit's span with one
+//     instruction per half vector.  It also serves WebAssembly with SIMD.
+//   - The AVX2 way reads a line of up to 64 bytes whole: its digits' low
+//     halves are packed four bits each by bit extraction (BMI2), then
+//     spread back into bytes for the SSSE3 way's sums.
+//   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
+//     load and compresses its digits to the front; for a verdict alone, one
+//     permutation lays each span beside its check digit, a second doubles
+//     the digits at weight 2 and one sum of absolute differences adds every
+//     span: a span is right when its sum, check digit included, is a
+//     multiple of 10.
+// Longer lines (rare in practice) take the SSSE3 way in the two wide ways.
+//
+// A buffer of lines is walked 64 bytes at a time: each way builds the bit
+// masks of its CR and LF bytes, and every line between two line ends is
+// judged where it lies, without a copy (the wide ways copy only a line that
+// ends less than 64 bytes before the buffer does, so that nothing past the
+// caller's buffer is read).
 #include "BandScan.h"
 #include "ShortText.h"
 
@@ -15,7 +32,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define CMC7_SSSE3_WAY 1
+#define CMC7_WIDE_WAYS 1
 #define CMC7_SSSE3 __attribute__((target("ssse3,popcnt")))
+#define CMC7_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define CMC7_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
 #elif defined(__wasm_simd128__) && defined(__SSSE3__)
 // WebAssembly with SIMD: Emscripten carries the SSSE3 intrinsics over to it.
 #include <tmmintrin.h>
@@ -39,6 +59,8 @@ inline void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexc
                                  & static_cast<int>(found[2] == expected[2]));
 }
 
+// ---- The portable way ---------------------------------------------------------
+
 TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
 {
     TCMC7::Leitura r;
@@ -56,7 +78,197 @@ TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
     return r;
 }
 
+bool ValidBandPortable(std::string_view text) noexcept
+{
+    const DigitString d(text);
+    if (!d.isBand()) {
+        return false;
+    }
+    for (const CheckDigitSpan& c : kCheckDigits) {
+        if (Modulo10(d.positions(c.first, c.last)) != d.view()[c.at - 1u]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The 64 bytes from `at` (zeros past `avail`), as eight words.
+inline void Load64(const char* at, std::size_t avail, std::array<std::uint64_t, 8>& words) noexcept
+{
+    if (avail >= 64) {
+        std::memcpy(words.data(), at, 64);
+    } else {
+        words = {};
+        std::memcpy(words.data(), at, avail);
+    }
+}
+
+// One bit per byte of the word that equals the pattern's byte (the same in
+// all eight), bit k for byte k.
+inline unsigned ByteMatches(std::uint64_t word, std::uint64_t pattern) noexcept
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t t = word ^ pattern;
+    // High bit of each byte set when the byte of t is not zero, exactly.
+    const std::uint64_t nonzero = ((t & low7) + low7) | t;
+    const std::uint64_t zero = ~nonzero & ~low7;
+    // Gathers the eight high bits into one byte.
+    return static_cast<unsigned>(((zero >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+// Every way's kernel K gives:
+//   K::Look(at, avail): the CR and LF bytes among the 64 from `at`, as bit
+//     masks `cr` and `lf` (bit k for byte k), of which `avail` are the
+//     caller's (the rest are never read, and never marked);
+//   K::Valid(at, n, room): whether the line of n bytes at `at`, of which
+//     `room` bytes may be read, holds a valid band.
+struct LineEnds {
+    std::uint64_t cr, lf;
+};
+
+struct PortableKernel {
+    static LineEnds Look(const char* at, std::size_t avail) noexcept
+    {
+        std::array<std::uint64_t, 8> words;
+        Load64(at, avail, words);
+        LineEnds e{0, 0};
+        for (unsigned k = 0; k < 8; ++k) {
+            e.cr |= static_cast<std::uint64_t>(ByteMatches(words[k], 0x0D0D0D0D0D0D0D0DULL)) << (8 * k);
+            e.lf |= static_cast<std::uint64_t>(ByteMatches(words[k], 0x0A0A0A0A0A0A0A0AULL)) << (8 * k);
+        }
+        return e;
+    }
+    static bool Valid(const char* at, std::size_t n, std::size_t /*room*/) noexcept
+    {
+        return ValidBandPortable({at, n});
+    }
+};
+
+// ---- Judging a buffer of lines --------------------------------------------------
+
+// Walks the block in stretches of kStretch bytes.  First the line ends of a
+// stretch are listed, 64 bytes at a time, with few branches; then each line
+// is judged where it lies.  Listing them first keeps the lines independent
+// of each other, so the processor judges several at once instead of waiting,
+// line after line, to learn where the next one starts.
+// Always inlined, so that each way's kernel is compiled into its own copy.
+inline constexpr std::size_t kStretch = 4096;
+
+template <bool Verdicts, class K>
+__attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
+                                                                 std::vector<std::uint8_t>* verdicts)
+{
+    TCMC7::Contagem tally;
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    // Verdicts are gathered here and appended in runs.
+    std::array<std::uint8_t, 1024> pending;
+    std::size_t held = 0;
+    const auto judge = [&](const char* from, const char* to) {
+        const bool ok = K::Valid(from, static_cast<std::size_t>(to - from), static_cast<std::size_t>(end - from));
+        ++tally.Linhas;
+        tally.Validas += static_cast<std::size_t>(ok);
+        if constexpr (Verdicts) {
+            pending[held++] = static_cast<std::uint8_t>(ok);
+            if (held == pending.size()) {
+                verdicts->insert(verdicts->end(), pending.begin(), pending.end());
+                held = 0;
+            }
+        }
+    };
+    // Where each line of a stretch ends (offsets from the stretch), with
+    // room for the unconditional writes below.
+    std::array<std::uint16_t, kStretch + 8> ends;
+    const char* lineStart = begin;
+    if (crAtEnd && begin != end && *begin == '\n') {
+        ++lineStart;
+    }
+    // Bit 0: whether the byte before the next 64 was CR.
+    std::uint64_t afterCr = crAtEnd ? 1 : 0;
+    for (const char* stretch = begin; stretch < end; stretch += kStretch) {
+        const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
+            ? static_cast<std::size_t>(end - stretch)
+            : kStretch;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < size; at += 64) {
+            const LineEnds e = K::Look(stretch + at, size - at);
+            // An LF right after a CR completes that line end: it ends no line.
+            const std::uint64_t joined = e.lf & ((e.cr << 1) | afterCr);
+            afterCr = e.cr >> 63;
+            std::uint64_t bits = (e.cr | e.lf) & ~joined;
+            // Four written whatever the count (most 64 bytes hold one or
+            // two line ends), the rest one by one.
+            const auto found = static_cast<std::size_t>(std::popcount(bits));
+            for (std::size_t k = 0; k < 4; ++k) {
+                ends[count + k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+                bits &= bits - 1;
+            }
+            for (std::size_t k = 4; k < found; ++k) {
+                ends[count + k] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+                bits &= bits - 1;
+            }
+            count += found;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const char* const lineEnd = stretch + ends[k];
+            judge(lineStart, lineEnd);
+            // Past the line end; past both bytes of a CR LF.
+            lineStart = lineEnd + 1
+                + static_cast<std::size_t>(*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n');
+        }
+    }
+    // A last line without an end; or, in a block that opens with the LF of
+    // a CR LF begun in the previous one, nothing.
+    if (lineStart < end) {
+        judge(lineStart, end);
+    }
+    if constexpr (Verdicts) {
+        verdicts->insert(verdicts->end(), pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(held));
+    }
+    if (begin != end) {
+        crAtEnd = end[-1] == '\r';
+    }
+    return tally;
+}
+
+// One way's batch function: with verdicts or counting only.
+#define CMC7_LINES_OF(Kernel)                                                                                        \
+    {                                                                                                                \
+        return verdicts != nullptr ? JudgeLines<true, Kernel>(block, crAtEnd, verdicts)                              \
+                                   : JudgeLines<false, Kernel>(block, crAtEnd, nullptr);                             \
+    }
+
+__attribute__((flatten)) TCMC7::Contagem LinesPortable(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
+    CMC7_LINES_OF(PortableKernel)
+
 #ifdef CMC7_SSSE3_WAY
+
+// ---- The SSSE3 way ---------------------------------------------------------------
+
+// A byte shuffle whose indices are 0 to 15, or 0x80 for "no byte"; and the
+// sum of each half's eight bytes, in the low bits of that half (its high
+// 32 bits are left unspecified).  WebAssembly's own instructions do both in
+// fewer steps than its SSE header's stand-ins.
+#if defined(__wasm_simd128__)
+inline __m128i Shuffle(__m128i bytes, __m128i indices) noexcept
+{
+    return wasm_i8x16_swizzle(bytes, indices);
+}
+inline __m128i SumEights(__m128i bytes) noexcept
+{
+    const v128_t quarters = wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(bytes));
+    return wasm_i32x4_add(quarters, wasm_u64x2_shr(quarters, 32));
+}
+#else
+CMC7_SSSE3 inline __m128i Shuffle(__m128i bytes, __m128i indices) noexcept
+{
+    return _mm_shuffle_epi8(bytes, indices);
+}
+CMC7_SSSE3 inline __m128i SumEights(__m128i bytes) noexcept
+{
+    return _mm_sad_epu8(bytes, _mm_setzero_si128());
+}
+#endif
 
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
 // front of an 8-byte group (0x80, "no byte", after them).
@@ -101,14 +313,14 @@ constexpr SlideTable kSlide{};
 CMC7_SSSE3 inline void Place(__m128i packed, unsigned at, __m128i& lo, __m128i& hi) noexcept
 {
     const auto* slide = kSlide.index.data();
-    lo = _mm_or_si128(lo, _mm_shuffle_epi8(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 32 - at))));
-    hi = _mm_or_si128(hi, _mm_shuffle_epi8(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 48 - at))));
+    lo = _mm_or_si128(lo, Shuffle(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 32 - at))));
+    hi = _mm_or_si128(hi, Shuffle(packed, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide + 48 - at))));
 }
 
 // The bytes of an 8-byte group that `mask` marks, packed to its front.
 CMC7_SSSE3 inline __m128i Pack(__m128i group, unsigned mask) noexcept
 {
-    return _mm_shuffle_epi8(group, _mm_set_epi64x(static_cast<long long>(0x8080808080808080ULL),
+    return Shuffle(group, _mm_set_epi64x(static_cast<long long>(0x8080808080808080ULL),
                                                   static_cast<long long>(kPack.order[mask])));
 }
 
@@ -171,12 +383,10 @@ CMC7_SSSE3 inline __m128i Half(const std::array<std::uint8_t, 32>& m, std::size_
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data() + 16 * half));
 }
 
-// Stores the 30 digits of lo:hi and their check digits into the reading.
-CMC7_SSSE3 inline void FinishLine(TCMC7::Leitura& r, __m128i lo, __m128i hi) noexcept
+// The modulus-10 sums of the three spans of the 30 digits in lo:hi, in
+// kCheckDigits order, check digits left out.
+CMC7_SSSE3 inline std::array<int, 3> Sums(__m128i lo, __m128i hi) noexcept
 {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data()), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data() + 14), _mm_alignr_epi8(hi, lo, 14));
-
     // Each digit's share of the sums: its value at weight 1, or twice it
     // folded (2v, less 9 from 5 up) at weight 2.
     const auto share = [](__m128i digits, __m128i two) CMC7_SSSE3 {
@@ -187,15 +397,35 @@ CMC7_SSSE3 inline void FinishLine(TCMC7::Leitura& r, __m128i lo, __m128i hi) noe
     };
     const __m128i low = share(lo, Half(kTwoBytes, 0));
     const __m128i high = share(hi, Half(kTwoBytes, 1));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i sumLow = _mm_sad_epu8(_mm_and_si128(low, Half(kLowSpans, 0)), zero);
-    const __m128i sum8 = _mm_sad_epu8(_mm_and_si128(high, Half(kHighSpan8, 1)), zero);
-    const __m128i sum30 = _mm_sad_epu8(_mm_and_si128(high, Half(kHighSpan30, 1)), zero);
-    const int s19 = _mm_cvtsi128_si32(sumLow);
-    const int s8 = _mm_extract_epi16(sumLow, 4) + _mm_cvtsi128_si32(sum8);
-    const int s30 = _mm_cvtsi128_si32(sum30) + _mm_extract_epi16(sum30, 4);
-    Finish(r, {kCheckOf.of[static_cast<std::size_t>(s8)], kCheckOf.of[static_cast<std::size_t>(s19)],
-               kCheckOf.of[static_cast<std::size_t>(s30)]});
+    const __m128i sumLow = SumEights(_mm_and_si128(low, Half(kLowSpans, 0)));
+    const __m128i sum8 = SumEights(_mm_and_si128(high, Half(kHighSpan8, 1)));
+    const __m128i sum30 = SumEights(_mm_and_si128(high, Half(kHighSpan30, 1)));
+    return {_mm_extract_epi16(sumLow, 4) + _mm_cvtsi128_si32(sum8), _mm_cvtsi128_si32(sumLow),
+            _mm_cvtsi128_si32(sum30) + _mm_extract_epi16(sum30, 4)};
+}
+
+// Stores the 30 digits of lo:hi and their check digits into the reading.
+CMC7_SSSE3 inline void FinishLine(TCMC7::Leitura& r, __m128i lo, __m128i hi) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data()), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.Banda.data() + 14), _mm_alignr_epi8(hi, lo, 14));
+    const std::array<int, 3> s = Sums(lo, hi);
+    Finish(r, {kCheckOf.of[static_cast<std::size_t>(s[0])], kCheckOf.of[static_cast<std::size_t>(s[1])],
+               kCheckOf.of[static_cast<std::size_t>(s[2])]});
+}
+
+// Whether the 30 digits in lo:hi have their three check digits right.
+CMC7_SSSE3 inline bool ValidLine(__m128i lo, __m128i hi) noexcept
+{
+    alignas(16) std::array<char, 32> band;
+    _mm_store_si128(reinterpret_cast<__m128i*>(band.data()), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(band.data() + 16), hi);
+    const std::array<int, 3> s = Sums(lo, hi);
+    constexpr auto c = kCheckDigits;
+    return static_cast<bool>(
+        static_cast<int>(band[c[0].at - 1u] == kCheckOf.of[static_cast<std::size_t>(s[0])])
+        & static_cast<int>(band[c[1].at - 1u] == kCheckOf.of[static_cast<std::size_t>(s[1])])
+        & static_cast<int>(band[c[2].at - 1u] == kCheckOf.of[static_cast<std::size_t>(s[2])]));
 }
 
 // Which of 16 bytes are "0".."9".
@@ -206,10 +436,11 @@ CMC7_SSSE3 inline unsigned DigitMask(__m128i bytes) noexcept
     return static_cast<unsigned>(_mm_movemask_epi8(isDigit));
 }
 
-CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
+// Counts the digits of the text's first 255 bytes and, when there are 30,
+// gathers them into lo:hi.
+CMC7_SSSE3 inline unsigned GatherSsse3(std::string_view text, __m128i& lo, __m128i& hi) noexcept
 {
     text = ShortText(text);
-    TCMC7::Leitura r;
     const char* bytes = text.data();
     const std::size_t n = text.size();
 
@@ -246,15 +477,14 @@ CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
             scan(bytes + n - 16, 0xFFFFu & ~((1u << (16 - (n - i))) - 1u));
         }
     }
-    r.Digitos = count;
     if (count != TCMC7::BandDigits) {
-        return r;
+        return count;
     }
 
     // Pass 2: the 30 digits gathered into lo:hi, each group of eight bytes
     // at a place already known, so the groups do not wait on each other.
-    __m128i lo = _mm_setzero_si128();
-    __m128i hi = _mm_setzero_si128();
+    lo = _mm_setzero_si128();
+    hi = _mm_setzero_si128();
     for (std::size_t b = 0; b < blocks; ++b) {
         if (mask[b] == 0) {
             continue;
@@ -265,19 +495,369 @@ CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
         Place(Pack(_mm_srli_si128(block, 8), mask[b] >> 8), before[b] + static_cast<unsigned>(std::popcount(low)),
               lo, hi);
     }
-    FinishLine(r, lo, hi);
+    return count;
+}
+
+CMC7_SSSE3 TCMC7::Leitura ReadBandSsse3(std::string_view text) noexcept
+{
+    TCMC7::Leitura r;
+    __m128i lo, hi;
+    r.Digitos = GatherSsse3(text, lo, hi);
+    if (r.Digitos == TCMC7::BandDigits) {
+        FinishLine(r, lo, hi);
+    }
     return r;
 }
+
+CMC7_SSSE3 bool ValidBandSsse3(std::string_view text) noexcept
+{
+    __m128i lo, hi;
+    return GatherSsse3(text, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
+}
+
+// The CR and LF bytes among the 64 from `at`, sixteen at a time.
+CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
+{
+    alignas(16) std::array<char, 64> copy;
+    if (avail < 64) {
+        copy = {};
+        std::memcpy(copy.data(), at, avail);
+        at = copy.data();
+    }
+    LineEnds w{0, 0};
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+        const auto bits = [&](char c) CMC7_SSSE3 {
+            return static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
+                << (16 * k);
+        };
+        w.cr |= bits('\r');
+        w.lf |= bits('\n');
+    }
+    return w;
+}
+
+struct Ssse3Kernel {
+    CMC7_SSSE3 static LineEnds Look(const char* at, std::size_t avail) noexcept { return LookSse(at, avail); }
+    CMC7_SSSE3 static bool Valid(const char* at, std::size_t n, std::size_t /*room*/) noexcept
+    {
+        return ValidBandSsse3({at, n});
+    }
+};
+
+CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
+    CMC7_LINES_OF(Ssse3Kernel)
+
+#endif // CMC7_SSSE3_WAY
+
+#ifdef CMC7_WIDE_WAYS
+
+// ---- The AVX2 way -----------------------------------------------------------------
+
+// The 64 bytes from `at`, of which `avail` are the caller's (zeros after
+// them), and their CR and LF bytes.
+struct Avx2Window {
+    std::uint64_t cr, lf;
+    __m256i low, high;
+};
+CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
+{
+    alignas(32) std::array<char, 64> copy;
+    if (avail < 64) {
+        copy = {};
+        std::memcpy(copy.data(), at, avail);
+        at = copy.data();
+    }
+    Avx2Window w;
+    w.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    w.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const auto bits = [&](char c) CMC7_AVX2 {
+        const __m256i b = _mm256_set1_epi8(c);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w.low, b))))
+            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w.high, b))))
+            << 32;
+    };
+    w.cr = bits('\r');
+    w.lf = bits('\n');
+    return w;
+}
+
+// The first n bytes (n <= 64) of the window: their digits counted and, when
+// there are 30, gathered into lo:hi.
+CMC7_AVX2 inline unsigned GatherAvx2(const Avx2Window& w, std::size_t n, __m128i& lo, __m128i& hi) noexcept
+{
+    const __m256i zero = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i v0 = _mm256_sub_epi8(w.low, zero);
+    const __m256i v1 = _mm256_sub_epi8(w.high, zero);
+    const auto digits = [&](__m256i v) CMC7_AVX2 {
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
+    };
+    const std::uint64_t mask = _bzhi_u64(digits(v0) | digits(v1) << 32, static_cast<unsigned>(n));
+    const auto count = static_cast<unsigned>(std::popcount(mask));
+    if (count != TCMC7::BandDigits) {
+        return count;
+    }
+    // Each pair of bytes becomes one byte of two digit halves (low nibbles),
+    // the 64 nibbles four words of sixteen in line order.
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i pair = _mm256_set1_epi16(0x1001);
+    const __m256i packed = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_maddubs_epi16(_mm256_and_si256(v0, nibble), pair),
+                            _mm256_maddubs_epi16(_mm256_and_si256(v1, nibble), pair)),
+        0xD8);
+    // The digits' nibbles extracted from each word and laid end to end.
+    __extension__ using Wide = unsigned __int128;
+    Wide all = 0;
+    unsigned shift = 0;
+    const std::array<std::uint64_t, 4> words = {
+        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 0)),
+        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 1)),
+        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 2)),
+        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 3))};
+    for (unsigned k = 0; k < 4; ++k) {
+        const std::uint64_t m = (mask >> (16 * k)) & 0xFFFFu;
+        const std::uint64_t select = _pdep_u64(m, 0x1111111111111111ULL) * 0xF;
+        all |= static_cast<Wide>(_pext_u64(words[k], select)) << shift;
+        shift += 4 * static_cast<unsigned>(std::popcount(m));
+    }
+    // The 30 nibbles back into bytes, as digit characters.
+    const __m128i both = _mm_set_epi64x(static_cast<long long>(all >> 64), static_cast<long long>(all));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i even = _mm_and_si128(both, low4);
+    const __m128i odd = _mm_and_si128(_mm_srli_epi16(both, 4), low4);
+    lo = _mm_add_epi8(_mm_unpacklo_epi8(even, odd), _mm_set1_epi8('0'));
+    hi = _mm_add_epi8(_mm_unpackhi_epi8(even, odd), _mm_set1_epi8('0'));
+    return count;
+}
+
+CMC7_AVX2 TCMC7::Leitura ReadBandAvx2(std::string_view text) noexcept
+{
+    if (text.size() > 64) {
+        return ReadBandSsse3(text);
+    }
+    TCMC7::Leitura r;
+    __m128i lo, hi;
+    r.Digitos = GatherAvx2(LookAvx2(text.data(), text.size()), text.size(), lo, hi);
+    if (r.Digitos == TCMC7::BandDigits) {
+        FinishLine(r, lo, hi);
+    }
+    return r;
+}
+
+CMC7_AVX2 inline bool ValidInAvx2(const Avx2Window& w, std::size_t n) noexcept
+{
+    __m128i lo, hi;
+    return GatherAvx2(w, n, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
+}
+
+CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room) noexcept
+{
+    if (n > 64) {
+        return ValidBandSsse3({at, n});
+    }
+    return ValidInAvx2(LookAvx2(at, room < 64 ? room : 64), n);
+}
+
+CMC7_AVX2 bool ValidBandAvx2(std::string_view text) noexcept { return ValidAvx2(text.data(), text.size(), text.size()); }
+
+struct Avx2Kernel {
+    CMC7_AVX2 static LineEnds Look(const char* at, std::size_t avail) noexcept
+    {
+        const Avx2Window w = LookAvx2(at, avail);
+        return {w.cr, w.lf};
+    }
+    CMC7_AVX2 static bool Valid(const char* at, std::size_t n, std::size_t room) noexcept
+    {
+        return ValidAvx2(at, n, room);
+    }
+};
+
+CMC7_AVX2 __attribute__((flatten)) TCMC7::Contagem LinesAvx2(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
+    CMC7_LINES_OF(Avx2Kernel)
+
+// ---- The AVX-512 VBMI2 way ---------------------------------------------------------
+
+// The layout the verdict is taken in: the digits of each span, weight 2 on
+// the last, then its check digit, sixteen bytes a span in kCheckDigits
+// order.  `from` says which packed digit each byte takes (63, always zero,
+// where none); `two` marks the bytes at weight 2.
+struct SpanLayout {
+    std::array<std::uint8_t, 64> from{};
+    std::uint64_t two = 0;
+    constexpr SpanLayout()
+    {
+        for (auto& f : from) {
+            f = 63;
+        }
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            const CheckDigitSpan& c = kCheckDigits[k];
+            std::size_t at = 16 * k;
+            for (unsigned p = c.first; p <= c.last; ++p, ++at) {
+                from[at] = static_cast<std::uint8_t>(p - 1);
+                if ((c.last - p) % 2 == 0) {
+                    two |= 1ULL << at;
+                }
+            }
+            from[at] = static_cast<std::uint8_t>(c.at - 1);
+        }
+    }
+};
+constexpr SpanLayout kLayout{};
+static_assert(kCheckDigits.size() <= 4);
+
+// A digit's share at weight 2: twice it, folded (0 2 4 6 8 1 3 5 7 9).
+struct DoubledTable {
+    std::array<std::uint8_t, 64> of{};
+    constexpr DoubledTable()
+    {
+        for (unsigned v = 0; v < 10; ++v) {
+            of[v] = static_cast<std::uint8_t>(2 * v > 9 ? 2 * v - 9 : 2 * v);
+        }
+    }
+};
+constexpr DoubledTable kDoubled{};
+
+// For every sum below 128 (a span's is at most 11 x 9), 1 when it is a
+// multiple of 10.
+struct TensTable {
+    std::array<std::uint8_t, 128> of{};
+    constexpr TensTable()
+    {
+        for (unsigned s = 0; s < 128; s += 10) {
+            of[s] = 1;
+        }
+    }
+};
+constexpr TensTable kTens{};
+
+CMC7_AVX512 inline __m512i Load512(const std::uint8_t* bytes) noexcept
+{
+    return _mm512_loadu_si512(bytes);
+}
+
+// The 64 bytes from `at`, of which `avail` are the caller's, read with one
+// masked load (zeros past them), and their CR and LF bytes.
+struct Avx512Window {
+    std::uint64_t cr, lf;
+    __m512i bytes;
+};
+CMC7_AVX512 inline Avx512Window LookAvx512(const char* at, std::size_t avail) noexcept
+{
+    Avx512Window w;
+    // A plain load where all 64 are the caller's: quicker than a masked one.
+    w.bytes = avail >= 64 ? _mm512_loadu_si512(at)
+                          : _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(avail)), at);
+    w.cr = _mm512_cmpeq_epi8_mask(w.bytes, _mm512_set1_epi8('\r'));
+    w.lf = _mm512_cmpeq_epi8_mask(w.bytes, _mm512_set1_epi8('\n'));
+    return w;
+}
+
+// The digits among the first n bytes (n <= 64) of the bytes: their values
+// in `values`, their bits returned.
+CMC7_AVX512 inline std::uint64_t DigitsAvx512(__m512i bytes, std::size_t n, __m512i& values) noexcept
+{
+    values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    return _mm512_mask_cmple_epu8_mask(_bzhi_u64(~0ULL, static_cast<unsigned>(n)), values, _mm512_set1_epi8(9));
+}
+
+CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
+{
+    __m512i values;
+    const std::uint64_t digits = DigitsAvx512(bytes, n, values);
+    // Judged whatever the count, and the count checked last: a branch on it
+    // would be mispredicted on every batch's mix of good and bad lines.
+    const bool thirty = std::popcount(digits) == static_cast<int>(TCMC7::BandDigits);
+    const __m512i packed = _mm512_maskz_compress_epi8(digits, values);
+    // (The masked forms throughout: GCC's plain forms start from an
+    // "undefined" vector that its own warnings then flag.)
+    const __m512i laid = _mm512_maskz_permutexvar_epi8(~0ULL, Load512(kLayout.from.data()), packed);
+    const __m512i weighed = _mm512_mask_permutexvar_epi8(laid, kLayout.two, laid, Load512(kDoubled.of.data()));
+    __m512i sums = _mm512_sad_epu8(weighed, _mm512_setzero_si512());
+    sums = _mm512_add_epi64(sums, _mm512_bsrli_epi128(sums, 8));
+    // Each span's sum is now the first byte of its sixteen.
+    const __m512i tens = _mm512_permutex2var_epi8(Load512(kTens.of.data()), sums, Load512(kTens.of.data() + 64));
+    constexpr std::uint64_t firsts = 0x0000000100010001ULL;
+    return static_cast<bool>(static_cast<int>(thirty)
+                             & static_cast<int>((_mm512_test_epi8_mask(tens, tens) & firsts) == firsts));
+}
+
+CMC7_AVX512 inline bool ValidAvx512(const char* at, std::size_t n, std::size_t room) noexcept
+{
+    if (n > 64) {
+        return ValidBandSsse3({at, n});
+    }
+    return ValidInAvx512(LookAvx512(at, room).bytes, n);
+}
+
+CMC7_AVX512 TCMC7::Leitura ReadBandAvx512(std::string_view text) noexcept
+{
+    if (text.size() > 64) {
+        return ReadBandSsse3(text);
+    }
+    TCMC7::Leitura r;
+    __m512i values;
+    const std::uint64_t digits = DigitsAvx512(LookAvx512(text.data(), text.size()).bytes, text.size(), values);
+    r.Digitos = static_cast<std::size_t>(std::popcount(digits));
+    if (r.Digitos == TCMC7::BandDigits) {
+        const __m512i packed = _mm512_add_epi8(_mm512_maskz_compress_epi8(digits, values), _mm512_set1_epi8('0'));
+        FinishLine(r, _mm512_maskz_extracti32x4_epi32(0xF, packed, 0), _mm512_maskz_extracti32x4_epi32(0xF, packed, 1));
+    }
+    return r;
+}
+
+CMC7_AVX512 bool ValidBandAvx512(std::string_view text) noexcept
+{
+    return ValidAvx512(text.data(), text.size(), text.size());
+}
+
+struct Avx512Kernel {
+    CMC7_AVX512 static LineEnds Look(const char* at, std::size_t avail) noexcept
+    {
+        const Avx512Window w = LookAvx512(at, avail);
+        return {w.cr, w.lf};
+    }
+    CMC7_AVX512 static bool Valid(const char* at, std::size_t n, std::size_t room) noexcept
+    {
+        return ValidAvx512(at, n, room);
+    }
+};
+
+CMC7_AVX512 __attribute__((flatten)) TCMC7::Contagem LinesAvx512(std::string_view block, bool& crAtEnd,
+                                        std::vector<std::uint8_t>* verdicts) CMC7_LINES_OF(Avx512Kernel)
+
+#endif // CMC7_WIDE_WAYS
+
+#if defined(CMC7_WIDE_WAYS)
+
+std::array<ReadingWay, 4> AvailableWays() noexcept
+{
+    const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    // The AVX2 way leans on BMI2's bit extraction, which the first two Zen
+    // generations run in microcode, many times slower than SSSE3's way.
+    const bool slowBitExtraction = __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2");
+    const bool avx2 =
+        ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !slowBitExtraction;
+    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
+        && __builtin_cpu_supports("avx512vbmi2");
+    return {{
+        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true},
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, ssse3},
+        {"avx2", ReadBandAvx2, ValidBandAvx2, LinesAvx2, avx2},
+        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, avx512},
+    }};
+}
+
+#elif defined(CMC7_SSSE3_WAY)
 
 std::array<ReadingWay, 2> AvailableWays() noexcept
 {
     return {{
-        {"portable", ReadBandPortable, true},
-#if defined(__x86_64__) || defined(__i386__)
-        {"ssse3", ReadBandSsse3, __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")},
-#else
-        {"ssse3", ReadBandSsse3, true}, // compiled in only where SIMD is
-#endif
+        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true},
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, true}, // compiled in only where SIMD is
     }};
 }
 
@@ -285,7 +865,7 @@ std::array<ReadingWay, 2> AvailableWays() noexcept
 
 std::array<ReadingWay, 1> AvailableWays() noexcept
 {
-    return {{{"portable", ReadBandPortable, true}}};
+    return {{{"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true}}};
 }
 
 #endif

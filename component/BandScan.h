@@ -1,13 +1,16 @@
 // Reading a band text in one pass, in several ways with identical answers:
-// a portable one and one with SSSE3 vector instructions (x86, or
-// WebAssembly SIMD through Emscripten), the fastest that the processor has
-// chosen once at run time.
+// a portable one and ones with vector instructions (SSSE3, AVX2 with BMI2,
+// AVX-512 VBMI2 on x86; WebAssembly SIMD through Emscripten's SSSE3
+// headers), the fastest that the processor has chosen once at run time.
+// Each way also judges a band's validity alone, and a whole buffer of
+// lines, finding the line ends 64 bytes at a time.
 #pragma once
 
 #include "CMC7.h"
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace cmc7_detail {
 
@@ -20,11 +23,19 @@ inline constexpr std::array<CheckDigitSpan, 3> kCheckDigits = {{{8, 9, 18}, {19,
 
 struct ReadingWay {
     const char* name;
+    // Everything the band text says (TCMC7::LeBanda).
     TCMC7::Leitura (*read)(std::string_view text) noexcept;
+    // Only whether it is a valid band (TCMC7::ValidaCMC7).
+    bool (*valid)(std::string_view text) noexcept;
+    // The lines of a block, as TCMC7::ValidaLinhas and TCMC7::ContaLinhas
+    // take them: `crAtEnd` says on entry whether the byte before the block
+    // was CR and on return whether the block's last byte is.  One verdict
+    // per line is appended to `verdicts` unless it is null.
+    TCMC7::Contagem (*lines)(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts);
     bool available; // whether this processor can run it
 };
 
-// Every way, the portable one first.
+// Every way, the portable one first, then from the slowest to the fastest.
 std::span<const ReadingWay> ReadingWays() noexcept;
 // The fastest way this processor can run.
 const ReadingWay& BestReadingWay() noexcept;

@@ -1,5 +1,6 @@
 // The one-pass reading: what it says of a band text, that it agrees with
-// the published operations, and that its two ways give the same answers.
+// the published operations, and that every way of reading gives the
+// portable way's answers, line by line and over buffers of lines.
 #include "BandScan.h"
 #include "CMC7.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,31 +156,159 @@ TEST(LeBanda, AgreesWithThePublishedOperations)
     }
 }
 
-TEST(LeBanda, EveryWayGivesThePortableReading)
+// The ways this processor runs, after the portable one; each that it
+// cannot run is reported as skipped.
+std::vector<const cmc7_detail::ReadingWay*> WaysToCheck()
 {
     const auto ways = cmc7_detail::ReadingWays();
-    ASSERT_STREQ(ways[0].name, "portable");
+    std::vector<const cmc7_detail::ReadingWay*> run;
     for (const cmc7_detail::ReadingWay& way : ways.subspan(1)) {
-        if (!way.available) {
+        if (way.available) {
+            run.push_back(&way);
+        } else {
             std::cout << "[ skipped  ] " << way.name << ": not on this processor\n";
-            continue;
         }
-        SCOPED_TRACE(way.name);
+    }
+    return run;
+}
+
+// Texts of every length from 0 to 300, with the digits placed so that they
+// fall differently across blocks, words and the short-text cut.
+std::vector<std::string> PlacedTexts()
+{
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 300; ++n) {
+        for (std::size_t gap = 0; gap < 8; ++gap) {
+            std::string text(n, gap % 2 ? ' ' : '\xB9');
+            for (std::size_t i = gap, d = 0; i < n; i += 1 + (d % 3 == 0 ? gap % 3 : 0), ++d) {
+                text[i] = static_cast<char>('0' + d % 10);
+            }
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+TEST(LeBanda, EveryWayGivesThePortableReading)
+{
+    const cmc7_detail::ReadingWay& portable = cmc7_detail::ReadingWays()[0];
+    ASSERT_STREQ(portable.name, "portable");
+    const std::vector<std::string> placed = PlacedTexts();
+    for (const cmc7_detail::ReadingWay* way : WaysToCheck()) {
+        SCOPED_TRACE(way->name);
         std::mt19937 rng(11);
         for (int round = 0; round < 50000; ++round) {
             const std::string text = RandomText(rng);
-            ASSERT_EQ(way.read(text), ways[0].read(text)) << text;
+            ASSERT_EQ(way->read(text), portable.read(text)) << text;
+            ASSERT_EQ(way->valid(text), portable.read(text).Valida) << text;
         }
-        // Every length from 0 to 300, with the digits placed so that they
-        // fall differently across blocks, words and the short-text cut.
-        for (std::size_t n = 0; n <= 300; ++n) {
-            for (std::size_t gap = 0; gap < 8; ++gap) {
-                std::string text(n, ' ');
-                for (std::size_t i = gap, d = 0; i < n; i += 1 + (d % 3 == 0 ? gap % 3 : 0), ++d) {
-                    text[i] = static_cast<char>('0' + d % 10);
-                }
-                ASSERT_EQ(way.read(text), ways[0].read(text)) << text;
+        for (const std::string& text : placed) {
+            ASSERT_EQ(way->read(text), portable.read(text)) << text;
+            ASSERT_EQ(way->valid(text), portable.read(text).Valida) << text;
+        }
+    }
+    for (const std::string& text : placed) {
+        ASSERT_EQ(portable.valid(text), portable.read(text).Valida) << text;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A way this processor could run but that is never chosen would leave its
+// tests skipped and the engine slower without a word.
+TEST(LeBanda, EveryWayTheProcessorHasIsAvailableAndTheLastIsChosen)
+{
+    __builtin_cpu_init();
+    const std::map<std::string, bool> has = {
+        {"portable", true},
+        {"ssse3", __builtin_cpu_supports("ssse3") != 0},
+        {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1")
+                     && !__builtin_cpu_is("znver2")},
+        {"avx512vbmi2", __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
+                            && __builtin_cpu_supports("avx512vbmi2")},
+    };
+    const cmc7_detail::ReadingWay* last = nullptr;
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        ASSERT_TRUE(has.contains(way.name)) << way.name;
+        EXPECT_EQ(way.available, has.at(way.name)) << way.name;
+        if (way.available) {
+            last = &way;
+        }
+    }
+    EXPECT_EQ(&cmc7_detail::BestReadingWay(), last);
+}
+#endif
+
+// The lines of a buffer as the batch rules split them, in plain code: CR,
+// LF and CR LF end a line, a last line without an end counts.
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
             }
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Random lines joined by random line ends, long lines and bytes >= 128
+// among them, so that lines end everywhere within and across 64-byte reads
+// and near the buffer's end.
+std::string RandomBuffer(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> lines(0, 60), end(0, 5);
+    std::string buffer;
+    const int n = lines(rng);
+    for (int k = 0; k < n; ++k) {
+        std::string line = RandomText(rng);
+        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, '\x8D');
+        buffer += line;
+        const int e = end(rng);
+        buffer += e < 3 ? "\n" : e == 3 ? "\r" : e == 4 ? "\r\n" : "";
+    }
+    return buffer;
+}
+
+TEST(ValidaLinhas, EveryWayJudgesEveryLineAsThePortableReadingDoes)
+{
+    const auto ways = cmc7_detail::ReadingWays();
+    std::vector<const cmc7_detail::ReadingWay*> all = {&ways[0]};
+    for (const cmc7_detail::ReadingWay* way : WaysToCheck()) {
+        all.push_back(way);
+    }
+    std::mt19937 rng(13);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string buffer = RandomBuffer(rng);
+        std::vector<std::uint8_t> expected;
+        for (const std::string& line : SplitLines(buffer)) {
+            expected.push_back(static_cast<std::uint8_t>(ways[0].read(line).Valida));
+        }
+        const auto valid = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), 1));
+        // Copied to the heap at its exact size, so that a read past the
+        // buffer's end is caught by the sanitizers and by memcheck.
+        const std::unique_ptr<char[]> exact(new char[buffer.size()]);
+        std::copy(buffer.begin(), buffer.end(), exact.get());
+        const std::string_view text(exact.get(), buffer.size());
+        for (const cmc7_detail::ReadingWay* way : all) {
+            SCOPED_TRACE(way->name);
+            std::vector<std::uint8_t> verdicts;
+            bool cr = false;
+            const TCMC7::Contagem withVerdicts = way->lines(text, cr, &verdicts);
+            ASSERT_EQ(verdicts, expected) << buffer;
+            ASSERT_EQ(withVerdicts, (TCMC7::Contagem{expected.size(), valid})) << buffer;
+            bool cr2 = false;
+            ASSERT_EQ(way->lines(text, cr2, nullptr), withVerdicts) << buffer;
+            ASSERT_EQ(cr, !buffer.empty() && buffer.back() == '\r');
         }
     }
 }
@@ -192,11 +323,19 @@ TEST(ValidaLinhas, OneVerdictPerLineAsABatchReadsThem)
     } cases[] = {
         {"", {}},
         {"\n", {0}},
+        {"\r", {0}},
+        {"\r\n", {0}},
+        {"\n\r", {0, 0}},
         {band, {1}},
         {band + "\n", {1}},
+        {band + "\r", {1}},
         {band + "\r\n" + bad + "\r\n\r\n" + band, {1, 0, 0, 1}},
+        {band + "\r" + band + "\n", {1, 1}}, // a CR alone ends a line too
+        {band + "\r\r\n" + band, {1, 0, 1}},
+        {band + "\n\r" + band, {1, 0, 1}}, // LF CR is two line ends
         {"\n\n" + band + "\n", {0, 0, 1}},
         {std::string(300, ' ') + band + "\n" + band, {0, 1}}, // only a line's first 255 bytes count
+        {std::string(200, ' ') + band + "\r\n" + band, {1, 1}},
         {std::string("x\0" "y\n", 4) + band, {0, 1}},
     };
     for (const auto& c : cases) {
@@ -205,7 +344,65 @@ TEST(ValidaLinhas, OneVerdictPerLineAsABatchReadsThem)
         ASSERT_FALSE(verdicts.empty());
         EXPECT_EQ(verdicts.front(), 9);
         EXPECT_EQ(std::vector<std::uint8_t>(verdicts.begin() + 1, verdicts.end()), c.verdicts) << c.text;
-        EXPECT_EQ(valid, static_cast<std::size_t>(std::count(c.verdicts.begin(), c.verdicts.end(), 1))) << c.text;
+        const auto expected = static_cast<std::size_t>(std::count(c.verdicts.begin(), c.verdicts.end(), 1));
+        EXPECT_EQ(valid, expected) << c.text;
+        EXPECT_EQ(TCMC7::ContaLinhas(c.text), (TCMC7::Contagem{c.verdicts.size(), expected})) << c.text;
+    }
+}
+
+TEST(ValidaLinhas, BlocksCutAtLineEndsGiveTheWholeBuffersVerdicts)
+{
+    const std::string band = kBand;
+    const struct {
+        std::vector<std::string> blocks;
+        std::vector<std::uint8_t> verdicts;
+    } cases[] = {
+        {{band + "\r", "\n" + band}, {1, 1}},          // a CR LF cut between its bytes
+        {{band + "\r", "", "\n" + band}, {1, 1}},      // an empty block keeps the CR
+        {{band + "\r", "\n"}, {1}},
+        {{band + "\r", "\r\n" + band}, {1, 0, 1}},
+        {{band + "\n", "\n" + band}, {1, 0, 1}},       // after an LF, an LF is a line
+        {{"\r", "\n", "\r", "\n"}, {0, 0}},
+        {{band, band}, {1, 1}},                         // each block's last line counts
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> verdicts;
+        TCMC7::Contagem counted;
+        bool crVerdicts = false;
+        bool crCount = false;
+        std::size_t valid = 0;
+        for (const std::string& block : c.blocks) {
+            valid += TCMC7::ValidaLinhas(block, verdicts, crVerdicts);
+            const TCMC7::Contagem part = TCMC7::ContaLinhas(block, crCount);
+            counted.Linhas += part.Linhas;
+            counted.Validas += part.Validas;
+            EXPECT_EQ(crVerdicts, crCount);
+        }
+        const auto expected = static_cast<std::size_t>(std::count(c.verdicts.begin(), c.verdicts.end(), 1));
+        EXPECT_EQ(verdicts, c.verdicts) << c.blocks.front();
+        EXPECT_EQ(valid, expected) << c.blocks.front();
+        EXPECT_EQ(counted, (TCMC7::Contagem{c.verdicts.size(), expected})) << c.blocks.front();
+    }
+
+    // A long buffer cut at random line ends, the middle of a CR LF included.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        std::string buffer = RandomBuffer(rng);
+        std::vector<std::uint8_t> whole;
+        TCMC7::ValidaLinhas(buffer, whole);
+        std::vector<std::size_t> cuts = {0};
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            if ((buffer[i] == '\r' || buffer[i] == '\n') && rng() % 3 == 0) {
+                cuts.push_back(i + 1);
+            }
+        }
+        cuts.push_back(buffer.size());
+        std::vector<std::uint8_t> fed;
+        bool cr = false;
+        for (std::size_t k = 1; k < cuts.size(); ++k) {
+            TCMC7::ValidaLinhas(std::string_view(buffer).substr(cuts[k - 1], cuts[k] - cuts[k - 1]), fed, cr);
+        }
+        ASSERT_EQ(fed, whole) << buffer;
     }
 }
 

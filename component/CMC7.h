@@ -115,15 +115,38 @@ public:
 
     // Reads the band text once: what ValidaCMC7, SoNumeros (its size) and
     // the five Extrai* would say of it, and which check digit is wrong.
-    // Allocates nothing.
+    // Allocates nothing.  (ValidaCMC7 alone is quicker when only the
+    // verdict is needed.)
     static Leitura LeBanda(std::string_view band) noexcept;
 
-    // Judges every line of a buffer of lines, as a batch reads a file: lines
-    // end at LF (a CR before it is just another non-digit), a last line
-    // without an LF counts, and each line is read like any band text (its
-    // first 255 bytes).  Appends one verdict per line to `veredictos`
-    // (1 valid, 0 not) and returns how many lines were valid.
+    // ---- Judging many lines ------------------------------------------------
+
+    // How many lines a batch judged, and how many of them were valid bands.
+    struct Contagem {
+        std::size_t Linhas = 0;
+        std::size_t Validas = 0;
+        friend bool operator==(const Contagem&, const Contagem&) = default;
+    };
+
+    // Judges every line of a buffer of lines, as a batch reads a file: CR,
+    // LF and CR LF each end a line (CR LF counts once), a last line without
+    // an end counts, and each line is read like any band text (its first 255
+    // bytes), for its validity only.  Appends one verdict per line to
+    // `veredictos` (1 valid, 0 not) and returns how many lines were valid.
     static std::size_t ValidaLinhas(std::string_view linhas, std::vector<std::uint8_t>& veredictos);
+    // The same, counting only: no verdicts, nothing allocated.
+    static Contagem ContaLinhas(std::string_view linhas) noexcept;
+
+    // The same for a long input fed in blocks.  Cut the input at line ends
+    // (after a CR or an LF): a block's last line without an end counts as a
+    // line, so only the input's last block should have one.  A CR LF may be
+    // cut between its two bytes: `crNoFim` carries that across.  Start it
+    // false; each call reads it (true: the previous block ended in CR, so an
+    // LF opening this block completes that line end and is no line of its
+    // own) and sets it to whether this block ends in CR (an empty block
+    // leaves it as it was).
+    static std::size_t ValidaLinhas(std::string_view bloco, std::vector<std::uint8_t>& veredictos, bool& crNoFim);
+    static Contagem ContaLinhas(std::string_view bloco, bool& crNoFim) noexcept;
 
     // ---- The top line as the window leaves it -----------------------------
 

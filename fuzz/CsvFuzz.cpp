@@ -1,8 +1,8 @@
 // Fuzzes the CSV side of cmc7 gera: any bytes read in blocks of any size
-// give one row per line that is not blank, in order, too-long lines
-// flagged; every complete record writes back and splits again into the
-// same fields; and generating from the file gives one result row per such
-// line, each a valid band or a reason.
+// give one row per line (LF, CR or CR LF) that is not blank, in order,
+// too-long lines flagged; every complete record writes back and splits
+// again into the same fields; and generating from the file gives one result
+// row per such line, each a valid band or a reason in valid UTF-8.
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
@@ -23,8 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t recordMax = 1 + data[0] % 64U;
     const std::size_t block = 1 + data[1] % 32U;
     std::string input(reinterpret_cast<const char*>(data) + 3, size - 3);
+    // Headers that generate, with commas or semicolons, in any case, after
+    // a byte order mark; or none, the first line being the header.
+    static const char* const kHeaders[] = {
+        "banco,agencia,compe,cheque,conta,tipo,prefixo\r\n",
+        "banco;agencia;compe;cheque;conta\r",
+        "\xEF\xBB\xBF\"Banco\" ; Ag\xC3\xAAncia;COMPE;cheque;Conta;Prefixo\n",
+        "conta,cheque,compe,Ag\xEAncia,banco,tipo\n",
+    };
     if ((data[2] & 1) != 0) {
-        input.insert(0, "banco,agencia,compe,cheque,conta,tipo,prefixo\r\n");
+        input.insert(0, kHeaders[(data[2] >> 1) % 4]);
     }
 
     // What the reader should give, line by line.
@@ -38,14 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t records = 0; // lines that are not blank, whatever their length
     fuzz::Lines(input, [&](std::string_view line) {
         ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+        const bool tooLong = line.size() > recordMax;
+        if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+            line.remove_prefix(3); // a byte order mark is no part of the header
         }
-        records += line.find_first_not_of(" \t") == std::string_view::npos ? 0U : 1U;
-        if (line.size() <= recordMax && line.find_first_not_of(" \t") == std::string_view::npos) {
+        const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+        records += blank ? 0U : 1U;
+        if (!tooLong && blank) {
             return;
         }
-        expected.push_back({number, std::string(line), line.size() > recordMax});
+        expected.push_back({number, std::string(line), tooLong});
     });
 
     const int in = fuzz::MemoryFile(input);
@@ -59,13 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check((row.state == cli::CsvRecord::TooLong) == e.tooLong);
         if (row.state == cli::CsvRecord::Complete) {
             // Written back as CSV, the fields split the same way.
+            const char separator = reader.Separator();
             std::string again;
             for (std::size_t i = 0; i < row.fields.size(); ++i) {
-                again += i > 0 ? "," : "";
-                cli::AppendCsvField(again, row.fields[i]);
+                again += i > 0 ? std::string(1, separator) : "";
+                if (separator == ',') {
+                    cli::AppendCsvField(again, row.fields[i]);
+                } else { // every field quoted, as some spreadsheets save them
+                    again += '"';
+                    for (const char c : row.fields[i]) {
+                        again += c == '"' ? "\"\"" : std::string(1, c);
+                    }
+                    again += '"';
+                }
             }
             std::vector<std::string> fields;
-            Check(cli::SplitCsvRecord(again, fields) == cli::CsvRecord::Complete && fields == row.fields);
+            Check(cli::SplitCsvRecord(again, fields, separator) == cli::CsvRecord::Complete
+                  && fields == row.fields);
         }
     }
     Check(n == expected.size() && reader.Error() == 0);
@@ -98,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string_view band = r.substr(tab + 1, tab2 - tab - 1);
             const std::string_view reason = r.substr(tab2 + 1);
             Check(band.empty() != reason.empty());
+            Check(fuzz::WellFormedUtf8(reason));
             Check(band.empty() || (band.size() == 34 && TCMC7::ValidaCMC7(band)));
         });
         Check(rows == records);

@@ -1,14 +1,18 @@
 // Fuzzes the band engine: no input crashes it, reading a band depends on its
 // digits alone, the one-pass reading agrees with the published operations
-// (and its two ways with each other), and a band generated from digit
-// fields of the right widths validates and splits back into them.
+// (and every way of reading with the portable one, for a band text and for
+// the input read as a buffer of lines, whole and in two blocks), and a band
+// generated from digit fields of the right widths validates and splits back
+// into them.
 #include "BandScan.h"
 #include "CMC7.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -62,7 +66,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(r.Verificadores[1].Calculado == TCMC7::Modulo10(digits.substr(0, 7)));
     }
     for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
-        Check(!way.available || way.read(text) == r);
+        Check(!way.available || (way.read(text) == r && way.valid(text) == valid));
+    }
+
+    // The input as a buffer of lines: the lines split in plain code (CR, LF
+    // and CR LF end one), each judged by the one-pass reading, against
+    // every way's batch; and the same fed in two blocks cut after a line
+    // end chosen by the input's first byte.
+    std::vector<std::uint8_t> expectedVerdicts;
+    std::size_t lineStart = 0;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            expectedVerdicts.push_back(static_cast<std::uint8_t>(TCMC7::LeBanda(text.substr(lineStart, i - lineStart)).Valida));
+            if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') {
+                cuts.push_back(i + 1);
+                ++i;
+            }
+            cuts.push_back(i + 1);
+            lineStart = i + 1;
+        }
+    }
+    if (lineStart < size) {
+        expectedVerdicts.push_back(static_cast<std::uint8_t>(TCMC7::LeBanda(text.substr(lineStart)).Valida));
+    }
+    std::size_t expectedValid = 0;
+    for (const std::uint8_t v : expectedVerdicts) {
+        expectedValid += v;
+    }
+    const std::size_t blockCut = cuts.empty() ? 0 : cuts[(size > 0 ? data[0] : 0) % cuts.size()];
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        if (!way.available) {
+            continue;
+        }
+        std::vector<std::uint8_t> verdicts;
+        bool cr = false;
+        const TCMC7::Contagem whole = way.lines(text, cr, &verdicts);
+        Check(verdicts == expectedVerdicts && whole.Linhas == expectedVerdicts.size() && whole.Validas == expectedValid);
+        Check(cr == (size > 0 && text.back() == '\r'));
+        std::vector<std::uint8_t> fed;
+        bool crFed = false;
+        const TCMC7::Contagem first = way.lines(text.substr(0, blockCut), crFed, &fed);
+        bool crCount = crFed;
+        const TCMC7::Contagem second = way.lines(text.substr(blockCut), crFed, &fed);
+        Check(way.lines(text.substr(blockCut), crCount, nullptr) == second && fed == verdicts);
+        Check(first.Linhas + second.Linhas == whole.Linhas && first.Validas + second.Validas == whole.Validas);
     }
 
     TCMC7 component;

@@ -39,15 +39,24 @@ inline std::string ReadBack(int fd)
     return text;
 }
 
-// The lines of a text as the tool splits them: at LF, a last line without
-// one still a line.
+// The lines of a text as the tool splits them: at LF, at CR, or at CR LF
+// (one ending), a last line without one still a line.  Written a byte at a
+// time, apart from the tool's scanning.
 template <class F>
 void Lines(std::string_view text, F&& f)
 {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        f(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            f(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) {
+        f(text.substr(start));
     }
 }
 

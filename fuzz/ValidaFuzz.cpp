@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fileColumn = options.withFile ? cli::FileColumn(options.format, file) : "";
     std::string expected;
     cli::ValidaTotals want;
-    std::uint64_t naiveLf = 0;
-    for (const char c : input) {
-        naiveLf += c == '\n' ? 1U : 0U;
+    std::uint64_t naiveEnds = 0; // LF bytes, and CR bytes not followed by an LF
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        naiveEnds += input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n')) ? 1U : 0U;
     }
     fuzz::Lines(input, [&](std::string_view line) {
         const TCMC7::Leitura r = TCMC7::LeBanda(line);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     Check(cli::CountLines(input) == want.lines);
-    Check(want.lines == naiveLf + (!input.empty() && input.back() != '\n' ? 1U : 0U));
+    Check(want.lines == naiveEnds + (!input.empty() && input.back() != '\n' && input.back() != '\r' ? 1U : 0U));
 
     int in = -1;
     if (throughPipe) {

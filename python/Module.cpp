@@ -34,7 +34,8 @@ py::list Veredictos(const std::vector<std::uint8_t>& veredictos)
     return lista;
 }
 
-// A whole text of lines (str or bytes-like): the engine splits it at LF.
+// A whole text of lines (str or bytes-like): the engine splits it at CR, LF
+// and CR LF.
 py::list ValidaTexto(py::handle linhas)
 {
     std::vector<std::uint8_t> veredictos;
@@ -364,8 +365,8 @@ PYBIND11_MODULE(_cmc7, m)
           "Julga muitas linhas numa chamada s\u00f3, sem la\u00e7o em Python: um veredicto por linha.\n"
           "\n"
           "linhas pode ser um texto inteiro de linhas (bytes, bytearray, memoryview ou str),\n"
-          "dividido em LF como a ferramenta de linha de comando l\u00ea um arquivo (um CR antes do\n"
-          "LF \u00e9 s\u00f3 mais um n\u00e3o d\u00edgito; a \u00faltima linha sem LF conta), ou qualquer\n"
+          "dividido em linhas por CR, LF ou CR LF (CR LF conta uma vez; a \u00faltima linha sem\n"
+          "fim conta), ou qualquer\n"
           "iter\u00e1vel de str ou bytes, cada item uma linha. O mais r\u00e1pido para um arquivo:\n"
           "valida_lote(open(caminho, \"rb\").read()).");
     m.def("completa_zeros", &CompletaZeros, py::arg("texto"), py::arg("largura"),

@@ -137,6 +137,12 @@ try ""                                     "cmc7 desconhecido --f"
 try "--banda --dpi --saida --help"         "cmc7 desenha --"
 try "200 300 600"                          "cmc7 desenha --dpi "
 try "--formato --help"                     "cmc7 le-imagem --"
+# Options with a value once; gera's fields from --arquivo or from options.
+try "--formato --help"                     "cmc7 gera --arquivo a.csv --"
+try "--formato --help"                     "cmc7 gera --arquivo=a.csv --"
+try "--compe --cheque --conta"             "cmc7 gera --banco 1 --agencia 2 --c"
+try "--tipo --prefixo --formato --help"    "cmc7 gera --banco 1 --agencia 2 --compe 3 --cheque 4 --conta 5 --"
+try "--contagem"                           "cmc7 valida --formato csv --c"
 EOF
 ) || true
 [ -z "$completions" ] || fail "completion: $completions"

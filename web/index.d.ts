@@ -86,5 +86,5 @@ export declare function completaZeros(texto: string, largura: number): string;
 export declare function apara(texto: string): string;
 /** The top-line fields zero-filled and their check digits; fields left out count as empty. */
 export declare function completaLinha(campos?: Partial<Pick<LinhaSuperior, 'compe' | 'banco' | 'agencia' | 'conta' | 'cheque'>>): LinhaSuperior;
-/** Judges every line of a buffer of bytes (LF ends a line; each judged on its first 255 bytes). */
+/** Judges every line of a buffer of bytes (CR, LF or CR LF ends a line; each judged on its first 255 bytes). */
 export declare function validaLinhas(bytes: Uint8Array): VeredictoLinhas;

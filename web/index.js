@@ -50,8 +50,10 @@ function escreve(k, texto) {
   return n;
 }
 
-// Reads the output area: a cursor over its numbers and texts.
+// Reads the output area: a cursor over its numbers and texts.  The call
+// that filled it may have grown the memory.
 function leitor() {
+  views();
   let p = saida >>> 1;
   return {
     numero: () => u16[p++],
@@ -115,11 +117,14 @@ export function gera(campos) {
   if (campos === null || typeof campos !== 'object') {
     throw new TypeError('gera: os campos devem vir num objeto {banco, agencia, compe, cheque, conta, tipo, prefixo}');
   }
-  views();
-  const n = CAMPOS_GERA.map((nome, k) => {
-    const valor = nome === 'prefixo' && campos[nome] === undefined ? '' : campos[nome];
-    return escreve(k, exigeTexto(valor, `gera: o campo ${nome}`));
+  // Every field is read (once: a getter may do anything, even call this
+  // package, which writes the same input areas) before any is written.
+  const valores = CAMPOS_GERA.map((nome) => {
+    const valor = campos[nome];
+    return exigeTexto(nome === 'prefixo' && valor === undefined ? '' : valor, `gera: o campo ${nome}`);
   });
+  views();
+  const n = valores.map((valor, k) => escreve(k, valor));
   w.cmc7_gera(...n);
   return leitor().texto();
 }
@@ -159,20 +164,28 @@ export function apara(texto) {
   return leitor().texto();
 }
 
+const CAMPOS_LINHA = ['compe', 'banco', 'agencia', 'conta', 'cheque'];
+
 /**
  * The top line as the window leaves it: the fields zero-filled and the
  * check digits printed beside them (the branch's, C1, C2 and C3).  Fields
  * left out count as empty.
  */
-export function completaLinha({ compe = '', banco = '', agencia = '', conta = '', cheque = '' } = {}) {
-  const campos = { compe, banco, agencia, conta, cheque };
+export function completaLinha(campos = {}) {
+  if (campos === null || typeof campos !== 'object') {
+    throw new TypeError('completaLinha: os campos devem vir num objeto {compe, banco, agencia, conta, cheque}');
+  }
+  // Every field is read before any is written, as in gera.
+  const valores = CAMPOS_LINHA.map((nome) => {
+    const valor = campos[nome];
+    return exigeTexto(valor === undefined ? '' : valor, `completaLinha: o campo ${nome}`);
+  });
   views();
-  const n = Object.entries(campos).map(([nome, valor], k) =>
-    escreve(k, exigeTexto(valor, `completaLinha: o campo ${nome}`)));
+  const n = valores.map((valor, k) => escreve(k, valor));
   w.cmc7_completa_linha(...n);
   const r = leitor();
   const linha = {};
-  for (const nome of Object.keys(campos)) linha[nome] = r.texto();
+  for (const nome of CAMPOS_LINHA) linha[nome] = r.texto();
   linha.dvAgencia = r.caractere();
   linha.c1 = r.caractere();
   linha.c2 = r.caractere();
@@ -185,18 +198,31 @@ export function completaLinha({ compe = '', banco = '', agencia = '', conta = ''
 const BLOCO = 1 << 20;
 let bloco = 0;
 
+// Where the line that holds bytes[i] ends: the index after its CR, LF or
+// CR LF (bytes.length when it has none).  `passo` -1 looks back instead:
+// the index after the last line end before i, or -1.
+function fimDeLinha(bytes, i, passo, limite) {
+  for (; passo > 0 ? i < limite : i >= limite; i += passo) {
+    const b = bytes[i];
+    if (b === 10 || b === 13) {
+      return b === 13 && bytes[i + 1] === 10 ? i + 2 : i + 1;
+    }
+  }
+  return passo > 0 ? bytes.length : -1;
+}
+
 /**
  * Judges every line of a buffer (a Uint8Array or a Node Buffer, read as
- * bytes, as the command-line tool reads a file): lines end at LF, a last
- * line without one counts, each is judged on its first 255 bytes.  Returns
- * the counts and one verdict per line (1 valid, 0 not).
+ * bytes, as the command-line tool reads a file): CR, LF and CR LF each end
+ * a line, a last line without an end counts, each is judged on its first
+ * 255 bytes.  Returns the counts and one verdict per line (1 valid, 0 not).
  */
 export function validaLinhas(bytes) {
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('validaLinhas: as linhas devem vir num Uint8Array ou Buffer');
   }
   if (bloco === 0) {
-    bloco = w.malloc(BLOCO);
+    bloco = w.malloc(BLOCO + 1);
     if (bloco === 0) throw new RangeError('validaLinhas: sem memória para o bloco de linhas');
   }
   const partes = [];
@@ -207,14 +233,15 @@ export function validaLinhas(bytes) {
     let fim = Math.min(inicio + BLOCO, bytes.length);
     let proximo = fim;
     if (fim < bytes.length) {
-      const lf = bytes.lastIndexOf(10, fim - 1);
-      if (lf >= inicio) {
-        fim = proximo = lf + 1;
+      // The block ends after its last line end (a CR LF kept whole, so the
+      // block may run one byte over).
+      const corte = fimDeLinha(bytes, fim - 1, -1, inicio);
+      if (corte > inicio) {
+        fim = proximo = corte;
       } else {
         // One line longer than a block: its first block stands for it
         // (far more than the bytes the engine reads), the rest is skipped.
-        const seguinte = bytes.indexOf(10, fim);
-        proximo = seguinte === -1 ? bytes.length : seguinte + 1;
+        proximo = fimDeLinha(bytes, fim, 1, bytes.length);
       }
     }
     views();

@@ -19,7 +19,8 @@ ERRADA = "<23728624<0480001735>900009826422:"
         (f"{VALIDA}\n\n{VALIDA}\n".encode(), [True, False, True]),
         (b"\x00" + VALIDA.encode() + b"\x00\n\xff", [True, False]),
         ((" " * 300 + VALIDA + "\n" + VALIDA).encode(), [False, True]),  # 255 bytes per line
-        (f"{VALIDA}\r{VALIDA}\n".encode(), [False]),  # CR alone ends no line: 60 digits
+        (f"{VALIDA}\r{VALIDA}\n".encode(), [True, True]),  # a CR alone ends a line too
+        (f"{VALIDA}\r\r\n{ERRADA}\n\r".encode(), [True, False, False, False]),  # CR, CR LF, LF, CR
     ],
 )
 def test_buffer_de_linhas(buffer, veredictos):

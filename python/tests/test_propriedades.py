@@ -50,7 +50,11 @@ def test_as_formas_de_ler_concordam_em_qualquer_texto(texto):
     assert r.digitos == len(TCMC7.SoNumeros(texto))
     assert TCMC7.ExtraiConta(texto) == (r.conta if r.tem_banda else TCMC7.InvalidPart)
     assert r.valida == (r.tem_banda and all(v.certo for v in r.verificadores))
-    linha = texto.replace("\n" if isinstance(texto, str) else b"\n", "" if isinstance(texto, str) else b"")
+    # One line: without its line ends (CR and LF).
+    nada = "" if isinstance(texto, str) else b""
+    linha = texto
+    for fim in ("\r", "\n"):
+        linha = linha.replace(fim if isinstance(texto, str) else fim.encode(), nada)
     assert cmc7.valida_lote([texto]) == [r.valida]
     assert cmc7.valida_lote(linha) == [cmc7.valida(linha)] * (len(linha) > 0)
 

@@ -1,10 +1,27 @@
 // Form1's handlers in the page, each doing what the desktop window's does,
 // with every rule asked of the band engine.
+
+// The hints are tooltips, which only a pointer reaches.  Each is also
+// written out in the list of hints the phone layout shows, and is its
+// field's description for a screen reader.
+for (const campo of document.querySelectorAll('#Form1 [title]')) {
+  const termo = document.createElement('dt');
+  termo.textContent = campo.closest('.campo').querySelector('.legenda').textContent;
+  const dica = document.createElement('dd');
+  dica.id = `dica-${campo.id}`;
+  dica.textContent = campo.title;
+  campo.setAttribute('aria-describedby', dica.id);
+  document.querySelector('#dicas dl').append(termo, dica);
+}
+
+// Without the engine nothing on the window works: say so above it and turn
+// every control off.
 let motor;
 try {
   motor = await import('../index.js');
 } catch (erro) {
   document.getElementById('semMotor').hidden = false;
+  for (const controle of document.querySelectorAll('#Form1 input, #Form1 button')) controle.disabled = true;
   throw erro;
 }
 const { completaZeros, dvAgencia, modulo11, gera, apara, leBanda } = motor;
@@ -97,6 +114,45 @@ $('btAbrir').addEventListener('click', () => {
 btGerar.addEventListener('click', btGerarClick);
 btValida.addEventListener('click', btValidaClick);
 btSair.addEventListener('click', btSairClick);
+
+// ---- Pasting and dropping: each field is one line --------------------------
+
+// Unicode's mandatory line breaks: LF, VT, FF, CR, NEL, LS and PS.
+const QUEBRA = /[\n\v\f\r\u0085\u2028\u2029]/;
+
+// As in the window, a paste or a drop keeps its text up to the first line
+// break, then the field's maximum length applies.  A browser would turn the
+// breaks into spaces and keep the rest, so such an insertion is made here.
+form.addEventListener('beforeinput', (ev) => {
+  if (ev.inputType !== 'insertFromPaste' && ev.inputType !== 'insertFromDrop') return;
+  const campo = ev.target;
+  if (!(campo instanceof HTMLInputElement)) return;
+  const texto = ev.data ?? ev.dataTransfer?.getData('text/plain') ?? '';
+  const quebra = texto.search(QUEBRA);
+  if (quebra === -1) return; // one line: the browser inserts it and applies the maximum length
+  ev.preventDefault();
+  insere(campo, texto.slice(0, quebra));
+});
+
+// Puts `texto` in place of the field's selection (where a drop lands, the
+// selection is the drop point), cut to what the maximum length leaves room
+// for, as one step the user can undo.
+function insere(campo, texto) {
+  const { selectionStart: inicio, selectionEnd: fim } = campo;
+  if (campo.maxLength >= 0) {
+    const cabe = Math.max(0, campo.maxLength - (campo.value.length - (fim - inicio)));
+    texto = texto.slice(0, cabe);
+    if (/[\uD800-\uDBFF]$/.test(texto)) texto = texto.slice(0, -1); // never half a character
+  }
+  if (texto === '' && inicio === fim) return;
+  const feito = texto === ''
+    ? document.execCommand('delete')
+    : document.execCommand('insertText', false, texto);
+  if (!feito) {
+    campo.setRangeText(texto, inicio, fim, 'end');
+    campo.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: texto }));
+  }
+}
 
 // ---- Focus: Enter moves on as Tab does, in the window's tab order ----------
 

@@ -124,6 +124,15 @@ describe('linha superior', () => {
     assert.equal(apara('\u00A0466'), '\u00A0466'); // no-break space is code 160: kept
   });
 
+  test('completaLinha recusa o que não for um objeto de campos, com uma mensagem clara', () => {
+    for (const valor of [null, 5, 'abc', true, 5n, Symbol('campos')]) {
+      assert.throws(() => completaLinha(valor), { name: 'TypeError', message: /^completaLinha: os campos devem vir num objeto/ },
+        String(valor));
+    }
+    assert.equal(completaLinha().c1, '0'); // no argument at all: every field empty
+    assert.throws(() => completaLinha({ conta: 12345 }), { name: 'TypeError', message: /conta deve ser um texto/ });
+  });
+
   test('dvAgencia e modulo11', () => {
     assert.equal(dvAgencia('0006', '001'), 'X');
     assert.equal(dvAgencia('0006', '000'), '0');
@@ -135,6 +144,63 @@ describe('linha superior', () => {
   });
 });
 
+// A field's getter, or a method of the bytes given, may itself call the
+// package; the call being made must still see its input as it was given.
+describe('chamadas ao pacote feitas durante outra chamada', () => {
+  const campos = { banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000098264', tipo: '5', prefixo: '466' };
+  const chamadas = [
+    ['valida', () => valida(BANDA)],
+    ['leBanda', () => leBanda('<99999999<9999999999>999999999999:')],
+    ['gera', () => gera({ banco: '999', agencia: '9999', compe: '999', cheque: '999999', conta: '9999999999', tipo: '9' })],
+    ['completaLinha', () => completaLinha({ compe: '9', banco: '9', agencia: '9', conta: '9', cheque: '9' })],
+    ['dvAgencia', () => dvAgencia('9999', '999')],
+    ['apara', () => apara(' 999 ')],
+    ['validaLinhas', () => validaLinhas(Buffer.from(`${BANDA}\nxx\n`))],
+  ];
+  // The same fields, each behind a getter that makes the call first and
+  // counts how often it is read.
+  function comGetters(valores, chamada, leituras) {
+    const objeto = {};
+    for (const [nome, valor] of Object.entries(valores)) {
+      Object.defineProperty(objeto, nome, {
+        enumerable: true,
+        get() { leituras[nome] = (leituras[nome] ?? 0) + 1; chamada(); return valor; },
+      });
+    }
+    return objeto;
+  }
+
+  for (const [nome, chamada] of chamadas) {
+    test(`gera com getters que chamam ${nome}`, () => {
+      const leituras = {};
+      assert.equal(gera(comGetters(campos, chamada, leituras)), '<23728624<0480001735>946600982642:');
+      assert.deepEqual(leituras, Object.fromEntries(Object.keys(campos).map((c) => [c, 1])), 'cada campo lido uma vez');
+    });
+
+    test(`completaLinha com getters que chamam ${nome}`, () => {
+      const linha = { compe: '18', banco: '341', agencia: '123', conta: '12345', cheque: '42' };
+      assert.deepEqual(completaLinha(comGetters(linha, chamada, {})), {
+        compe: '018', banco: '341', agencia: '0123', conta: '0000012345', cheque: '000042',
+        dvAgencia: '6', c1: '6', c2: '5', c3: '6',
+      });
+    });
+  }
+
+  test('validaLinhas com um Uint8Array cujos métodos chamam o pacote', () => {
+    class Intrometida extends Uint8Array {
+      subarray(...a) { for (const [, chamada] of chamadas) chamada(); return super.subarray(...a); }
+      indexOf(...a) { validaLinhas(Buffer.from('xx\n'.repeat(1000))); return super.indexOf(...a); }
+      lastIndexOf(...a) { validaLinhas(Buffer.from('xx\n'.repeat(1000))); return super.lastIndexOf(...a); }
+    }
+    // Three blocks, the second one line longer than a block.
+    const texto = `${BANDA}\nxx\n`.repeat(40000) + ' '.repeat(1 << 20) + `\n${BANDA}\n`.repeat(30000);
+    const esperado = validaLinhas(Buffer.from(texto));
+    const r = validaLinhas(Intrometida.from(Buffer.from(texto)));
+    assert.deepEqual([r.linhas, r.validas], [esperado.linhas, esperado.validas]);
+    assert.deepEqual(r.veredictos, esperado.veredictos);
+  });
+});
+
 describe('validaLinhas', () => {
   const bytes = (texto) => Buffer.from(texto, 'latin1');
 
@@ -143,6 +209,33 @@ describe('validaLinhas', () => {
     assert.deepEqual([...r.veredictos], [1, 0, 0, 1, 1]);
     assert.deepEqual([r.linhas, r.validas, r.invalidas], [5, 3, 2]);
     assert.ok(r.veredictos instanceof Uint8Array);
+  });
+
+  test('CR, LF e CR LF terminam uma linha (CR LF conta uma vez)', () => {
+    const casos = [
+      [`${BANDA}\r${BANDA}\n`, [1, 1]],
+      [`${BANDA}\r\r\n${BANDA}`, [1, 0, 1]],
+      [`${BANDA}\n\r${BANDA}\r`, [1, 0, 1]],
+      ['\r', [0]],
+      ['\r\n', [0]],
+    ];
+    for (const [texto, veredictos] of casos) {
+      assert.deepEqual([...validaLinhas(bytes(texto)).veredictos], veredictos, JSON.stringify(texto));
+    }
+  });
+
+  test('um CR LF na divisa de dois blocos conta uma vez', () => {
+    // Lines of 35 bytes up to a CR that is the block's last byte, its LF
+    // the next block's first; and a file of CR-ended lines only.
+    const linha = `${BANDA}\n`;
+    const antes = linha.repeat(Math.floor(((1 << 20) - 1 - BANDA.length) / linha.length));
+    const enchimento = 'x'.repeat((1 << 20) - 1 - antes.length - BANDA.length);
+    const r = validaLinhas(bytes(`${antes}${enchimento}${BANDA}\r\n${BANDA}\r\n`));
+    assert.equal(r.linhas, antes.length / linha.length + 2);
+    assert.deepEqual([...r.veredictos.slice(-2)], [1, 1]);
+    assert.equal(r.validas, r.linhas);
+    const soCR = validaLinhas(bytes(`${BANDA}\r`.repeat(60000)));
+    assert.deepEqual([soCR.linhas, soCR.validas], [60000, 60000]);
   });
 
   test('casos de borda: vazio, só LF, LF no fim', () => {
