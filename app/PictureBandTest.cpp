@@ -116,6 +116,7 @@ struct CasoFormato {
     const char* rotulo;
     const char* nome;
     Formato formato;
+    bool digitalizada = false; // a bitonal scan rather than the drawing
 };
 void PrintTo(const CasoFormato& caso, std::ostream* os) { *os << caso.nome; }
 
@@ -125,7 +126,7 @@ TEST_P(CadaFormato, ABandComesBackAsPrinted)
 {
     const PastaTemporaria pasta;
     for (const std::string& texto : {kValida, kDigitoErrado}) {
-        const cmc7::GrayImage imagem = GetParam().formato == Formato::TiffGrupo4 ? Bitonal(texto) : Banda(texto);
+        const cmc7::GrayImage imagem = GetParam().digitalizada ? Bitonal(texto) : Banda(texto);
         const std::string arquivo = pasta.Grava(GetParam().nome, Codifica({imagem.view()}, GetParam().formato));
         const TBandaDaImagem lida = LeBandaDaImagem(arquivo);
         EXPECT_TRUE(lida.Encontrada) << NaTela(lida.Mensagem);
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(PictureBand, CadaFormato,
                          ::testing::Values(CasoFormato{"Png", "banda.png", Formato::Png},
                                            CasoFormato{"Jpeg", "banda.jpg", Formato::Jpeg},
                                            CasoFormato{"TiffGrey", "banda.tif", Formato::TiffCinza},
-                                           CasoFormato{"TiffGroup4", "banda-g4.tiff", Formato::TiffGrupo4}),
+                                           CasoFormato{"TiffGroup4", "digitalizada.tif", Formato::TiffGrupo4, true}),
                          [](const ::testing::TestParamInfo<CasoFormato>& caso) {
                              return std::string(caso.param.rotulo);
                          });

@@ -104,7 +104,7 @@ def test_desenha_recusa_em_portugues(argumentos, erro, mensagem):
         cmc7.gera(banco="341", agencia="0123", compe="018", cheque="123456", conta="0000012345", prefixo="7"),
     ],
 )
-@pytest.mark.parametrize("dpi", [200, 300, 400])
+@pytest.mark.parametrize("dpi", [200, 300, 400, 600])
 def test_banda_desenhada_volta_lida(banda, dpi):
     r = cmc7.le_imagem(cmc7.desenha(banda, formato="png", dpi=dpi))
     assert (r.encontrada, r.lida, r.texto, r.motivo) == (True, True, banda, "")
