@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "PictureBand.h"
+
 #include <algorithm>
 
 TForm1* Form1 = nullptr;
@@ -37,6 +39,7 @@ TForm1::TForm1()
     BindNotify("eChequeExit", [this](TObject* s) { eChequeExit(s); });
     BindNotify("btValidaClick", [this](TObject* s) { btValidaClick(s); });
     BindNotify("btSairClick", [this](TObject* s) { btSairClick(s); });
+    BindDrop("eBandaDragDrop", [this](TObject* s, const TDropped& d) { eBandaDragDrop(s, d); });
     RestoreComponent("CMC7", [this](std::string_view name, const TPropertyValue& value) {
         return CMC7.RestoreProperty(name, value);
     });
@@ -114,6 +117,30 @@ void TForm1::btValidaClick(TObject* /*Sender*/)
     WriteText(cConta, CMC7.ExtraiConta(banda));
     WriteText(cCheque, CMC7.ExtraiCheque(banda));
     WriteText(Gerada2, "Banda Magn\xE9tica do Cheque correta!");
+}
+
+// A picture file dropped on the band field: its band goes into the field as
+// a cheque reader would put it there, and is validated as "Validar a Banda"
+// does.  Without a band, or with anything but one picture of this computer,
+// a message says so and the field keeps what it held.
+void TForm1::eBandaDragDrop(TObject* /*Sender*/, const TDropped& Dropped)
+{
+    if (Dropped.Files.size() + Dropped.Others.size() != 1) {
+        MessageBox("Solte um \xFAnico arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.");
+        return;
+    }
+    if (Dropped.Files.empty()) {
+        MessageBox("S\xF3 arquivos deste computador podem ser lidos; salve a imagem antes de solt\xE1-la:\n"
+                   + Dropped.Others.front());
+        return;
+    }
+    const TBandaDaImagem lida = LeBandaDaImagem(Dropped.Files.front());
+    if (!lida.Encontrada) {
+        MessageBox(lida.Mensagem);
+        return;
+    }
+    WriteText(eBanda, lida.Banda);
+    btValidaClick(eBanda);
 }
 
 void TForm1::btSairClick(TObject* /*Sender*/)

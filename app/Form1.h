@@ -1,5 +1,6 @@
 // The example window: types a cheque's top line, generates its band,
-// validates a band captured by a cheque reader and shows its parts.
+// validates a band captured by a cheque reader (or read from a picture
+// dropped on the band field) and shows its parts.
 #pragma once
 
 #include "CMC7.h"
@@ -62,6 +63,7 @@ public:
     void eContaExit(TObject* Sender);
     void eChequeExit(TObject* Sender);
     void btValidaClick(TObject* Sender);
+    void eBandaDragDrop(TObject* Sender, const TDropped& Dropped);
     void btSairClick(TObject* Sender);
 
     // Text with zeros on its left up to Width characters (at most twelve

@@ -55,6 +55,12 @@ TControlDesc Display(const char* name, int left, int width, int tabOrder)
     return d;
 }
 
+TControlDesc WithDrop(TControlDesc d, const char* onFilesDropped)
+{
+    d.onFilesDropped = onFilesDropped;
+    return d;
+}
+
 TControlDesc WithHint(TControlDesc d, const char* hint)
 {
     d.hint = hint;
@@ -121,7 +127,8 @@ TFormDesc MakeLayout()
                "btGerarClick"),
         Label("Gerada1", 120, 100, 10, 18, "0", Font("Tahoma", 15, kBlack, true)),
         Label("Label11", 0, 168, 294, 20, "Capturando com Leitor de Cheques", kHeadingFont),
-        WithFont(Edit("eBanda", 8, 192, 321, 24, "", 0, 12), Font("MS Sans Serif", 13, kRed, true)),
+        WithDrop(WithFont(Edit("eBanda", 8, 192, 321, 24, "", 0, 12), Font("MS Sans Serif", 13, kRed, true)),
+                 "eBandaDragDrop"),
         Button("btValida", 8, 264, 121, 25, "Validar a Banda",
                Font("MS Sans Serif", 11, TSystemColor::WindowText, true), 13, "btValidaClick"),
         Label("Gerada2", 136, 268, 7, 16, "0", Font("Arial", 13, kRed, true)),

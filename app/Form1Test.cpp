@@ -1,20 +1,27 @@
-// Drives the real window with key and mouse events, on the offscreen
-// platform: focus order, Enter, selection on entry, exit rules, pasting,
-// the generate and validate commands, the message box, the edits' context
-// menu and the layout.
+// Drives the real window with key, mouse and drag-and-drop events, on the
+// offscreen platform: focus order, Enter, selection on entry, exit rules,
+// pasting, the generate and validate commands, the message box, picture
+// files dropped on the band field, the edits' context menu and the layout.
 #include "Form1.h"
+
+#include "BandDrawing.h"
+#include "ImageFiles.h"
+#include "SyntheticPictures.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -23,6 +30,8 @@ namespace {
 
 const QString kInvalidBand = QStringLiteral("Banda Magnética Inválida");
 const QString kValidBand = QStringLiteral("Banda Magnética do Cheque correta!");
+const QString kPrintedBand = QStringLiteral("<23728624<0480001735>946600982642:");
+const QString kWrongDigitBand = QStringLiteral("<23728625<0480001735>946600982642:");
 
 // Whether start-up found Qt's Brazilian Portuguese texts.
 bool toolkitTextsLoaded = false;
@@ -56,6 +65,31 @@ private:
     }
 };
 
+// Closes every modal message box while it lives, remembering their texts
+// and what the window showed while each was up.
+class MessageBoxWatcher {
+public:
+    explicit MessageBoxWatcher(const QLabel* caption)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, caption] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                captionsWhileUp << caption->text();
+                const QCursor* pointer = QApplication::overrideCursor();
+                busyWhileUp << (pointer != nullptr && pointer->shape() == Qt::WaitCursor);
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+    QStringList captionsWhileUp;
+    QList<bool> busyWhileUp; // the busy pointer over the box
+
+private:
+    QTimer timer_;
+};
+
 } // namespace
 
 class Form1Test : public QObject {
@@ -63,6 +97,54 @@ class Form1Test : public QObject {
 
 private:
     std::unique_ptr<TForm1> form;
+    QTemporaryDir pictures; // the files dropped on the window
+
+    // Writes a picture file of the band drawn at 300 dpi, or of a blank
+    // page when the band is empty.
+    void WritePicture(const QString& name, const QString& band, const char* format)
+    {
+        cmc7::GrayImage image(900, 200, 255);
+        if (!band.isEmpty()) {
+            cmc7::ErroDesenho why;
+            auto drawn = cmc7::DesenhaImagem(band.toStdString(), 300, &why);
+            QVERIFY2(drawn.has_value(), why.Mensagem.c_str());
+            image = std::move(*drawn);
+        }
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        const cmc7::ImageView page = image.view();
+        const bool written = qstrcmp(format, "png") == 0 ? cmc7::CodificaPng(page, 300, bytes, error)
+            : qstrcmp(format, "jpeg") == 0             ? cmc7::CodificaJpeg(page, 90, bytes, error)
+                                                       : cmc7::CodificaTiff({&page, 1}, false, bytes, error);
+        QVERIFY2(written, error.c_str());
+        QFile file(pictures.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    QUrl Picture(const QString& name) const { return QUrl::fromLocalFile(pictures.filePath(name)); }
+    // Drags the data over a control and drops it there, as a file manager
+    // does; true when the control took it as a copy.
+    static bool Drop(QWidget* target, const QMimeData& data,
+                     Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+    {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    }
+    static bool DropUrls(QWidget* target, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        return Drop(target, data);
+    }
 
     QLineEdit* Edit(const char* name) const { return form->Widget()->findChild<QLineEdit*>(name); }
     QPushButton* Button(const char* name) const { return form->Widget()->findChild<QPushButton*>(name); }
@@ -131,6 +213,35 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(pictures.isValid());
+        WritePicture("banda.png", kPrintedBand, "png");
+        WritePicture("banda.jpg", kPrintedBand, "jpeg");
+        WritePicture("banda.tif", kPrintedBand, "tiff");
+        WritePicture("cópia da banda.png", kPrintedBand, "png");
+        WritePicture("errada.png", kWrongDigitBand, "png");
+        WritePicture("branca.png", "", "png");
+        // A whole cheque photographed a little askew, printed text and
+        // handwriting above the band.
+        cmc7::sintetico::Cena cheque;
+        cheque.Banda = kPrintedBand.toStdString();
+        cheque.RotacaoGraus = -3;
+        cheque.Perspectiva = 0.05;
+        cheque.Ruido = 4;
+        cheque.Luz = 0.3;
+        std::vector<std::uint8_t> jpeg;
+        std::string error;
+        QVERIFY2(cmc7::CodificaJpeg(cmc7::sintetico::Gera(cheque).Imagem.view(), 90, jpeg, error), error.c_str());
+        QFile photo(pictures.filePath("cheque.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<qint64>(jpeg.size()));
+        photo.close();
+        QFile text(pictures.filePath("texto.png"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(kPrintedBand.toUtf8());
+    }
+
     void init()
     {
         form = std::make_unique<TForm1>();
@@ -506,6 +617,100 @@ private slots:
         }
         Paste(edit, pasted);
         QCOMPARE(edit->text(), after);
+    }
+
+    void droppingAFileOnTheBandField_data()
+    {
+        QTest::addColumn<QList<QUrl>>("dropped");
+        QTest::addColumn<QString>("band");    // the field afterwards
+        QTest::addColumn<QString>("caption"); // Gerada2 afterwards
+        QTest::addColumn<QString>("message"); // the message box's text starts so; empty: none
+        const QString before = QStringLiteral("antes");
+        QTest::newRow("PNG") << QList{Picture("banda.png")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("JPEG") << QList{Picture("banda.jpg")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("TIFF") << QList{Picture("banda.tif")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("a photo of the cheque") << QList{Picture("cheque.jpg")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("accented name") << QList{Picture("cópia da banda.png")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("wrong check digit") << QList{Picture("errada.png")} << kWrongDigitBand << kInvalidBand
+                                           << "BANDA INVÁLIDA !";
+        QTest::newRow("no band") << QList{Picture("branca.png")} << before << "0"
+                                 << "Nenhuma banda CMC-7 foi encontrada na imagem.";
+        QTest::newRow("not a picture") << QList{Picture("texto.png")} << before << "0"
+                                       << "Não foi possível ler a imagem: não é uma imagem PNG, JPEG ou TIFF.";
+        QTest::newRow("missing file") << QList{Picture("sumiu.png")} << before << "0" << "Não foi possível ler a imagem: arquivo não encontrado.";
+        QTest::newRow("two files") << QList{Picture("banda.png"), Picture("banda.jpg")} << before << "0"
+                                   << "Solte um único arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.";
+        QTest::newRow("a web address") << QList{QUrl("https://exemplo.com.br/banda.png")} << before << "0"
+                                       << "Só arquivos deste computador podem ser lidos; salve a imagem antes de soltá-la:\n"
+                                          "https://exemplo.com.br/banda.png";
+        QTest::newRow("another machine's file") << QList{QUrl("file://servidor/cheques/banda.png")} << before << "0"
+                                                << "Só arquivos deste computador podem ser lidos";
+    }
+    void droppingAFileOnTheBandField()
+    {
+        QFETCH(QList<QUrl>, dropped);
+        QFETCH(QString, band);
+        QFETCH(QString, caption);
+        QFETCH(QString, message);
+        Edit("eBanda")->setText("antes");
+        for (const char* name : {"cComp", "cBanco", "cAgencia", "cConta", "cCheque"}) {
+            Edit(name)->setText("9");
+        }
+        MessageBoxWatcher boxes(Label("Gerada2"));
+        QVERIFY(DropUrls(Edit("eBanda"), dropped));
+        if (message.isEmpty()) {
+            QTRY_COMPARE(Label("Gerada2")->text(), caption);
+            QCOMPARE(boxes.texts, QStringList());
+        } else {
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.front().startsWith(message), qPrintable(boxes.texts.front()));
+            QCOMPARE(boxes.captionsWhileUp.front(), caption);
+            QCOMPARE(boxes.busyWhileUp.front(), false);
+        }
+        QCOMPARE(QApplication::overrideCursor(), nullptr); // the busy pointer is gone
+        QCOMPARE(Edit("eBanda")->text(), band);
+        QCOMPARE(Label("Gerada2")->text(), caption);
+        const QStringList parts = {"cComp", "cBanco", "cAgencia", "cConta", "cCheque"};
+        QStringList shown;
+        for (const QString& name : parts) {
+            shown << Edit(name.toLatin1().constData())->text();
+        }
+        if (caption == kValidBand) {
+            QCOMPARE(shown, QStringList({"048", "237", "2862", "4660098264", "000173"}));
+        } else if (caption == kInvalidBand) {
+            QCOMPARE(shown, QStringList({"", "", "", "", ""}));
+        } else {
+            QCOMPARE(shown, QStringList({"9", "9", "9", "9", "9"}));
+        }
+    }
+
+    void onlyACopyOfADroppedFileIsTaken()
+    {
+        // A source that only lets its file be moved is refused: taking it
+        // would have the file manager delete the picture.
+        Edit("eBanda")->setText("antes");
+        QMimeData data;
+        data.setUrls({Picture("banda.png")});
+        QVERIFY(!Drop(Edit("eBanda"), data, Qt::MoveAction));
+        QTest::qWait(50);
+        QCOMPARE(Edit("eBanda")->text(), QStringLiteral("antes"));
+        QVERIFY(QFile::exists(pictures.filePath("banda.png")));
+    }
+
+    void droppedTextIsInsertedAsAPasteIs()
+    {
+        // Text is not a file: the field inserts its first line.
+        Edit("eBanda")->setText("");
+        QMimeData data;
+        data.setText(kPrintedBand + "\nmais");
+        Drop(Edit("eBanda"), data);
+        QCOMPARE(Edit("eBanda")->text(), kPrintedBand);
+        QCOMPARE(Label("Gerada2")->text(), QStringLiteral("0"));
+        // Files dropped on another field are not read as a band.
+        Edit("eConta")->setText("0000000000");
+        DropUrls(Edit("eConta"), {Picture("banda.png")});
+        QTest::qWait(50);
+        QCOMPARE(Label("Gerada2")->text(), QStringLiteral("0"));
     }
 
     void contextMenusAreInPortuguese()

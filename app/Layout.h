@@ -43,6 +43,7 @@ struct TControlDesc {
     std::string hint;                    // lines separated by '\n'; empty: none
     std::string onExit;                  // edits: handler run when the focus leaves
     std::string onClick;                 // buttons: handler run on a click
+    std::string onFilesDropped;          // edits: handler run when files are dropped on it
 };
 
 // A published property of a component as the layout stores it.

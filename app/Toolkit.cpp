@@ -10,6 +10,10 @@
 // - the maximum length limits typing only, never text written by code;
 // - an edit is one line: a paste or a drop keeps its text up to the first
 //   line break;
+// - files dropped on an edit that binds a drop handler reach the window
+//   once the drop is over (so a message box never holds up the program the
+//   files came from), always as a copy, never a move; dropped text is still
+//   inserted as a paste is;
 // - labels size themselves to their caption;
 // - the layout's outer size counts the frame, which a window manager adds
 //   only after the window is shown;
@@ -21,14 +25,19 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTranslator>
+#include <QUrl>
 #include <QValidator>
 #include <QWidget>
 
@@ -173,6 +182,7 @@ public:
     std::map<const QWidget*, EditInputValidator*> inputRules; // every edit
     std::map<std::string, TNotifyEvent, std::less<>> notifyHandlers;
     std::map<std::string, TKeyPressEvent, std::less<>> keyPressHandlers;
+    std::map<std::string, TDropEvent, std::less<>> dropHandlers;
     bool resending = false;
 
     const TControlDesc* DescOf(const QWidget* widget) const
@@ -217,6 +227,7 @@ public:
     void RunExitOfFocusedEdit() { RunExitOf(window->focusWidget()); }
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool PreviewKey(QWidget* target, QKeyEvent* key);
+    bool FilterDrop(QWidget* target, QDropEvent* drop);
 };
 
 namespace {
@@ -425,6 +436,14 @@ void TForm::Impl::RunExitOf(QWidget* edit)
 
 bool TForm::Impl::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return FilterDrop(qobject_cast<QWidget*>(watched), static_cast<QDropEvent*>(event));
+    default:
+        break;
+    }
     if (event->type() != QEvent::KeyPress || resending) {
         return false;
     }
@@ -481,6 +500,75 @@ bool TForm::Impl::PreviewKey(QWidget* target, QKeyEvent* key)
     return true;
 }
 
+namespace {
+
+// The busy pointer while a handler runs; a message box it opens shows the
+// ordinary pointer (see TForm::MessageBox).
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// A file of this computer: a file address with no host, or with this
+// machine's own name.
+bool IsLocalFile(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        return false;
+    }
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0
+        || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// Addresses dragged over or dropped on an edit with a drop handler: taken as
+// a copy (a source that offers only a move is refused, so that no file is
+// ever deleted by its file manager), and delivered to the handler once the
+// drop is over.  Anything else (dropped text) goes to the edit as usual.
+bool TForm::Impl::FilterDrop(QWidget* target, QDropEvent* drop)
+{
+    const TControlDesc* desc = DescOf(target);
+    const QMimeData* mime = drop->mimeData();
+    if (desc == nullptr || desc->onFilesDropped.empty() || mime == nullptr || !mime->hasUrls()) {
+        return false;
+    }
+    if ((drop->possibleActions() & Qt::CopyAction) == 0) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (drop->type() != QEvent::Drop) {
+        return true;
+    }
+    TDropped dropped;
+    for (const QUrl& url : mime->urls()) {
+        if (IsLocalFile(url)) {
+            dropped.Files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        } else {
+            dropped.Others.push_back(ToShortText(url.toDisplayString()));
+        }
+    }
+    TControl* control = ControlOf(target);
+    QMetaObject::invokeMethod(
+        this,
+        [this, handler = desc->onFilesDropped, control, dropped = std::move(dropped)] {
+            const auto it = dropHandlers.find(handler);
+            if (it != dropHandlers.end() && it->second) {
+                // Reading a large picture takes a second or two: the
+                // pointer says the window is busy meanwhile.
+                const BusyCursor busy;
+                it->second(control, dropped);
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 // ---- TForm ----------------------------------------------------------------
 
 TForm::TForm(const TFormDesc& layout) : TObject(layout.name), impl_(std::make_unique<Impl>(this, layout)) {}
@@ -524,7 +612,15 @@ void TForm::MessageBox(std::string_view text)
     box.setText(ToQString(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // Whatever the window was busy with waits for the user now.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
     box.exec();
+    if (busy) {
+        QApplication::restoreOverrideCursor();
+    }
     impl_->window->activateWindow(); // the focus goes back where it was
 }
 
@@ -556,6 +652,11 @@ void TForm::BindNotify(const std::string& handler, TNotifyEvent event)
 void TForm::BindKeyPress(const std::string& handler, TKeyPressEvent event)
 {
     impl_->keyPressHandlers[handler] = std::move(event);
+}
+
+void TForm::BindDrop(const std::string& handler, TDropEvent event)
+{
+    impl_->dropHandlers[handler] = std::move(event);
 }
 
 void TForm::RestoreComponent(std::string_view component, const TPropertyRestorer& restore)

@@ -4,8 +4,9 @@
 // write the text of an edit or the caption of a label, move the focus to the
 // next control in tab order, show a modal message box, start and terminate;
 // and it raises these events: an edit's exit, a character typed anywhere in
-// the window (previewed by the window), a button's click.  Texts cross it as
-// Windows-1252 bytes; the Unicode of the screen stays inside it.
+// the window (previewed by the window), a button's click, files dropped on
+// an edit.  Texts cross it as Windows-1252 bytes; the Unicode of the screen
+// stays inside it.
 #pragma once
 
 #include "Layout.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -32,6 +34,15 @@ private:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// What the user dropped on a control from a file manager or a browser: the
+// files of this computer by their paths (bytes as the file system names
+// them), and every other address (a web page, a file on another machine)
+// as its text in Windows-1252, so the window can name it.
+struct TDropped {
+    std::vector<std::string> Files;
+    std::vector<std::string> Others;
+};
+using TDropEvent = std::function<void(TObject* Sender, const TDropped& Dropped)>;
 using TPropertyRestorer = std::function<bool(std::string_view name, const TPropertyValue& value)>;
 
 // A control of the window; the toolkit's widget stays behind it.
@@ -86,6 +97,7 @@ protected:
     TButton* FindButton(std::string_view name) const;
     void BindNotify(const std::string& handler, TNotifyEvent event);
     void BindKeyPress(const std::string& handler, TKeyPressEvent event);
+    void BindDrop(const std::string& handler, TDropEvent event);
     void RestoreComponent(std::string_view component, const TPropertyRestorer& restore);
 
 private:

@@ -2,8 +2,10 @@
 //
 // Every rule stays in the engine: these functions convert texts, call TCMC7
 // and turn its failure values into what Python code expects (a ValueError
-// from gera, objects with named fields from le and digitos).
+// from gera, objects with named fields from le and digitos).  Reading a
+// band from a picture and drawing one are in Pictures.cpp.
 #include "CMC7.h"
+#include "Pictures.h"
 #include "Text.h"
 
 #include <pybind11/pybind11.h>
@@ -468,4 +470,8 @@ PYBIND11_MODULE(_cmc7, m)
         .def_property(
             "Valido", &TCMC7::Valido,
             [](TCMC7& self, const cmc7py::Booleano& v) { self.SetValido(Flag(v, "Valido")); });
+
+    // ---- The band on paper ---------------------------------------------------------
+
+    cmc7py::RegistraImagens(m);
 }

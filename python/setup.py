@@ -1,9 +1,11 @@
 """Builds the compiled part of cmc7 from the engine's own sources.
 
-The engine (../component, its Windows-1252 conversion included) is
-compiled into the module, so the package needs nothing installed but
-Python itself.  Settings are in pyproject.toml; only
-the extension is described here.
+The engine (../component, its Windows-1252 conversion included), the
+drawing and the picture reader (../imaging) and the picture files
+(../imagefiles) are compiled into the module; it links Debian's libpng,
+libjpeg and libtiff, so the package needs nothing installed but Python and
+those libraries.  Settings are in pyproject.toml; only the extension is
+described here.
 
 Offline, with Debian's python3-setuptools and python3-pybind11:
     pip install --no-build-isolation ./python
@@ -27,18 +29,19 @@ def _relative(path: Path) -> str:
     return os.path.relpath(path, here)
 
 
-engine = sorted(p for p in (root / "component").glob("*.cpp") if not p.name.endswith("Test.cpp"))
-sources = ["Module.cpp", "Text.cpp", *map(_relative, engine)]
+folders = [root / "component", root / "imaging", root / "imagefiles"]
+library = sorted(p for d in folders for p in d.glob("*.cpp") if not p.name.endswith("Test.cpp"))
+sources = ["Module.cpp", "Pictures.cpp", "Text.cpp", *map(_relative, library)]
 
 setup(
     ext_modules=[
         Pybind11Extension(
             "cmc7._cmc7",
             sources,
-            include_dirs=[_relative(root / "component")],
+            include_dirs=[_relative(d) for d in folders],
+            libraries=["png", "jpeg", "tiff"],
             # A changed header rebuilds the module.
-            depends=[_relative(p) for p in (root / "component").glob("*.h")]
-            + ["Text.h"],
+            depends=[_relative(p) for d in folders for p in d.glob("*.h")] + ["Pictures.h", "Text.h"],
             cxx_std=20,
         )
     ],

@@ -1,7 +1,19 @@
+import os
 from collections.abc import Iterable
-from typing import ClassVar, final
+from typing import Any, ClassVar, Literal, Protocol, final, overload
+
+from _typeshed import ReadableBuffer
 
 _Texto = str | bytes | bytearray | memoryview
+
+class _InterfaceDeArray(Protocol):
+    # Any object with __array_interface__ (a PIL image in mode "L"...).
+    @property
+    def __array_interface__(self) -> dict[str, Any]: ...
+
+# A path; a file's bytes, or grey pixels, through the buffer protocol
+# (bytes, memoryview, numpy.ndarray...); or pixels with __array_interface__.
+_Imagem = str | os.PathLike[str] | os.PathLike[bytes] | ReadableBuffer | _InterfaceDeArray
 
 @final
 class Verificador:
@@ -66,6 +78,43 @@ class LinhaSuperior:
     def c3(self) -> str: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
+
+@final
+class LeituraImagem:
+    """A banda lida de uma imagem: onde está, o texto, as confianças e a leitura do motor. Imutável."""
+    @property
+    def encontrada(self) -> bool: ...
+    @property
+    def lida(self) -> bool: ...
+    @property
+    def texto(self) -> str: ...
+    @property
+    def confiancas(self) -> tuple[float, ...]: ...
+    @property
+    def incertas(self) -> tuple[int, ...]: ...
+    @property
+    def cantos(
+        self,
+    ) -> tuple[tuple[float, float], tuple[float, float], tuple[float, float], tuple[float, float]]: ...
+    @property
+    def leitura(self) -> Leitura: ...
+    @property
+    def motivo(self) -> str: ...
+    @property
+    def pagina(self) -> int: ...
+    @property
+    def paginas(self) -> int: ...
+
+def le_imagem(x: _Imagem) -> LeituraImagem:
+    """Lê a banda numa imagem: caminho, bytes de PNG/JPEG/TIFF ou pixels 2-D uint8 em tons de cinza."""
+
+@overload
+def desenha(texto: _Texto, formato: Literal["svg"] = "svg", dpi: float = 300) -> str:
+    """A banda desenhada em SVG (str)."""
+
+@overload
+def desenha(texto: _Texto, formato: Literal["png"], dpi: float = 300) -> bytes:
+    """A banda desenhada em PNG (bytes) com dpi pontos por polegada."""
 
 def valida(texto: _Texto) -> bool:
     """Se os dígitos do texto formam uma banda válida."""
