@@ -1,0 +1,89 @@
+// The picture reader off the page's thread, so that reading a photo or
+// frame after frame of the camera never freezes the window.  The page hands
+// over the engine's WebAssembly bytes it has already loaded (nothing is
+// downloaded twice), then photos (a File or Blob, decoded here with its
+// EXIF orientation applied) and camera frames (ImageBitmap).
+import criaMotor from '../dist/cmc7-engine.mjs';
+import { criaLeitorDeImagem } from '../imagem.js';
+
+// A photo larger than this is scaled down before reading: a band needs far
+// fewer pixels, and a 48-megapixel photo would take 192 MB as RGBA.
+const PIXELS_FOTO = 16_000_000;
+
+let leImagem = null;
+let tela = null;
+let contexto = null;
+
+// The pixels of a bitmap, through one canvas kept for frames of one size.
+function pixels(bitmap) {
+  if (tela === null || tela.width !== bitmap.width || tela.height !== bitmap.height) {
+    tela = new OffscreenCanvas(bitmap.width, bitmap.height);
+    contexto = tela.getContext('2d', { willReadFrequently: true });
+  }
+  contexto.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  return contexto.getImageData(0, 0, tela.width, tela.height);
+}
+
+class ErroFoto extends Error {}
+
+async function decodifica(arquivo) {
+  let bitmap;
+  try {
+    // "from-image" applies the orientation in the file's EXIF, so a photo
+    // stored sideways is read upright (it is also the default).
+    bitmap = await createImageBitmap(arquivo, { imageOrientation: 'from-image' });
+  } catch {
+    throw new ErroFoto('Não foi possível abrir este arquivo como imagem. Escolha uma foto '
+      + '(JPEG, PNG ou outro formato que o navegador mostre).');
+  }
+  const total = bitmap.width * bitmap.height;
+  if (total > PIXELS_FOTO) {
+    const escala = Math.sqrt(PIXELS_FOTO / total);
+    const menor = await createImageBitmap(bitmap, {
+      resizeWidth: Math.max(1, Math.floor(bitmap.width * escala)),
+      resizeHeight: Math.max(1, Math.floor(bitmap.height * escala)),
+      resizeQuality: 'high',
+    });
+    bitmap.close();
+    bitmap = menor;
+  }
+  return bitmap;
+}
+
+function le(imagem) {
+  const inicio = performance.now();
+  const r = leImagem(imagem);
+  return { ...r, ms: performance.now() - inicio };
+}
+
+self.onmessage = async ({ data }) => {
+  if (data.tipo === 'motor') {
+    try {
+      const motor = await criaMotor({ wasmBinary: data.wasm });
+      ({ leImagem } = criaLeitorDeImagem(motor.asm));
+      self.postMessage({ tipo: 'pronto' });
+    } catch (e) {
+      self.postMessage({ tipo: 'falhou', mensagem: String(e?.message ?? e) });
+    }
+    return;
+  }
+  const { id } = data;
+  try {
+    if (leImagem === null) throw new Error('o leitor ainda não foi carregado');
+    let resultado;
+    if (data.tipo === 'foto') {
+      resultado = le(pixels(await decodifica(data.arquivo)));
+    } else if (data.tipo === 'quadro') {
+      resultado = le(pixels(data.bitmap));
+    } else if (data.tipo === 'pixels') {
+      resultado = le(data.imagem);
+    } else {
+      throw new Error(`pedido desconhecido: ${data.tipo}`);
+    }
+    self.postMessage({ id, resultado });
+  } catch (e) {
+    data.bitmap?.close?.();
+    self.postMessage({ id, erro: String(e?.message ?? e), doUsuario: e instanceof ErroFoto });
+  }
+};

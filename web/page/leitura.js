@@ -1,0 +1,271 @@
+// Reading the band from a photo or from the camera, below the window.  The
+// picture reader runs in a Worker (leitura-worker.js) over the same
+// WebAssembly the page loaded; a band read goes into eBanda and is
+// validated as "Validar a Banda" does.  Nothing leaves the device: photos
+// and frames are read here, and the worker is started while the page loads,
+// so no request is made once it is ready.
+import wasmBase64 from '../dist/cmc7-wasm.mjs';
+
+const $ = (id) => document.getElementById(id);
+const secao = $('leitura');
+const btFoto = $('btFoto');
+const eFoto = $('eFoto');
+const btCamera = $('btCamera');
+const previa = $('previa');
+const situacao = $('situacaoLeitura');
+const eBanda = $('eBanda');
+const btValida = $('btValida');
+const form = $('Form1');
+
+const CAMERA = 'Ler pela câmera';
+const PARAR = 'Parar a câmera';
+
+function avisa(texto, tipo = 'info') {
+  situacao.textContent = texto;
+  situacao.dataset.tipo = tipo;
+}
+
+// ---- The worker -------------------------------------------------------------
+
+function bytesDoMotor() {
+  const binario = atob(wasmBase64);
+  const bytes = new Uint8Array(binario.length);
+  for (let i = 0; i < binario.length; ++i) bytes[i] = binario.charCodeAt(i);
+  return bytes;
+}
+
+let trabalhador = null;
+const pendentes = new Map();
+let proximoId = 1;
+
+// Starts the worker and waits until its engine is ready; false when this
+// browser cannot run it (the controls then stay hidden).
+function iniciaTrabalhador() {
+  return new Promise((pronto) => {
+    let w;
+    try {
+      w = new Worker(new URL('./leitura-worker.js', import.meta.url), { type: 'module' });
+    } catch {
+      pronto(false);
+      return;
+    }
+    w.onerror = (ev) => {
+      ev.preventDefault();
+      pronto(false);
+      falhaTudo();
+    };
+    w.onmessage = ({ data }) => {
+      if (data.tipo === 'pronto') { pronto(true); return; }
+      if (data.tipo === 'falhou') { pronto(false); return; }
+      const pedido = pendentes.get(data.id);
+      if (!pedido) return;
+      pendentes.delete(data.id);
+      if (data.erro !== undefined) pedido.falha(data);
+      else pedido.ok(data.resultado);
+    };
+    const wasm = bytesDoMotor();
+    w.postMessage({ tipo: 'motor', wasm }, [wasm.buffer]);
+    trabalhador = w;
+  });
+}
+
+// The worker stopped (out of memory, say): every pending reading fails.
+function falhaTudo() {
+  for (const pedido of pendentes.values()) {
+    pedido.falha({ erro: 'o leitor de imagens parou', doUsuario: false });
+  }
+  pendentes.clear();
+}
+
+function pede(mensagem, transferir = []) {
+  const id = proximoId++;
+  return new Promise((ok, falha) => {
+    pendentes.set(id, { ok, falha });
+    trabalhador.postMessage({ ...mensagem, id }, transferir);
+  });
+}
+
+// ---- What is read -------------------------------------------------------------
+
+// A band read fills eBanda and is validated as the button does; anything
+// else leaves every field as it was and says why.
+function usa(resultado, origem) {
+  if (resultado.lida) {
+    eBanda.value = resultado.texto;
+    btValida.focus();
+    btValida.click();
+    avisa(`Banda lida ${origem}.`, 'ok');
+    return true;
+  }
+  return false;
+}
+
+// ---- A photo --------------------------------------------------------------------
+
+let lendoFoto = false;
+
+btFoto.addEventListener('click', () => {
+  if (!lendoFoto) eFoto.click();
+});
+
+eFoto.addEventListener('change', async () => {
+  const arquivo = eFoto.files?.[0];
+  eFoto.value = ''; // the same photo chosen again is read again
+  if (!arquivo) return;
+  if (btCamera.getAttribute('aria-pressed') === 'true') paraCamera();
+  lendoFoto = true;
+  btFoto.setAttribute('aria-busy', 'true');
+  avisa('Lendo a banda da foto…');
+  try {
+    const r = await pede({ tipo: 'foto', arquivo });
+    if (!usa(r, 'da foto')) {
+      avisa(`Não foi possível ler a banda desta foto: ${r.motivo}. O campo da banda continua como estava. `
+        + 'Tente outra foto, com a banda inteira, nítida e bem iluminada.', 'erro');
+    }
+  } catch (e) {
+    avisa(e.doUsuario ? e.erro : `Não foi possível ler esta foto (${e.erro}). O campo da banda continua como estava.`,
+      'erro');
+  } finally {
+    lendoFoto = false;
+    btFoto.removeAttribute('aria-busy');
+  }
+});
+
+// ---- The camera, frame after frame ---------------------------------------------
+
+let fluxo = null;
+let sessao = 0;
+
+// Stops the camera, or the asking for it; a frame being read is dropped.
+function paraCamera() {
+  ++sessao;
+  if (fluxo !== null) {
+    for (const trilha of fluxo.getTracks()) trilha.stop();
+    fluxo = null;
+  }
+  previa.srcObject = null;
+  previa.hidden = true;
+  btCamera.textContent = CAMERA;
+  btCamera.setAttribute('aria-pressed', 'false');
+}
+
+function mensagemDaCamera(erro) {
+  switch (erro?.name) {
+    case 'NotAllowedError':
+    case 'SecurityError':
+      return 'O navegador não deu acesso à câmera. Permita o uso da câmera para esta página, ou use "Ler de uma foto".';
+    case 'NotFoundError':
+    case 'OverconstrainedError':
+      return 'Nenhuma câmera foi encontrada neste aparelho. Use "Ler de uma foto".';
+    case 'NotReadableError':
+    case 'AbortError':
+      return 'A câmera está em uso por outro programa ou não respondeu. Feche-o e tente de novo.';
+    default:
+      return `Não foi possível abrir a câmera${erro?.message ? ` (${erro.message})` : ''}.`;
+  }
+}
+
+// The next frame the camera shows (not the one already read).
+function proximoQuadro() {
+  if (typeof previa.requestVideoFrameCallback === 'function') {
+    return new Promise((ok) => previa.requestVideoFrameCallback(() => ok()));
+  }
+  return new Promise((ok) => requestAnimationFrame(() => ok()));
+}
+
+async function lePelaCamera(minha) {
+  while (minha === sessao) {
+    await proximoQuadro();
+    if (minha !== sessao) return;
+    if (previa.readyState < 2 || previa.videoWidth === 0) continue;
+    let r;
+    try {
+      const bitmap = await createImageBitmap(previa);
+      r = await pede({ tipo: 'quadro', bitmap }, [bitmap]);
+    } catch (e) {
+      if (minha !== sessao) return;
+      paraCamera();
+      avisa(`A leitura pela câmera parou: ${e?.erro ?? e?.message ?? e}.`, 'erro');
+      return;
+    }
+    if (minha !== sessao) return;
+    if (r.lida) {
+      paraCamera();
+      usa(r, 'pela câmera');
+      return;
+    }
+  }
+}
+
+async function abreCamera() {
+  const minha = ++sessao;
+  btCamera.textContent = PARAR;
+  btCamera.setAttribute('aria-pressed', 'true');
+  avisa('Abrindo a câmera…');
+  let novo;
+  try {
+    // The rear camera as a wish, not a demand: a laptop has only one.
+    novo = await navigator.mediaDevices.getUserMedia({
+      audio: false,
+      video: { facingMode: 'environment', width: { ideal: 1280 }, height: { ideal: 720 } },
+    });
+  } catch (e) {
+    if (minha === sessao) {
+      btCamera.textContent = CAMERA;
+      btCamera.setAttribute('aria-pressed', 'false');
+      avisa(mensagemDaCamera(e), 'erro');
+    }
+    return;
+  }
+  if (minha !== sessao) { // stopped while the browser asked
+    for (const trilha of novo.getTracks()) trilha.stop();
+    return;
+  }
+  fluxo = novo;
+  for (const trilha of fluxo.getVideoTracks()) {
+    trilha.addEventListener('ended', () => {
+      if (fluxo === novo) {
+        paraCamera();
+        avisa('A câmera foi desligada.', 'erro');
+      }
+    });
+  }
+  previa.srcObject = fluxo;
+  previa.hidden = false;
+  try {
+    await previa.play();
+  } catch {
+    // Autoplay of a muted inline video is allowed; frames still arrive.
+  }
+  avisa('Aponte a câmera para a banda, no pé do cheque, de perto e sem sombra…');
+  lePelaCamera(minha);
+}
+
+btCamera.addEventListener('click', () => {
+  if (btCamera.getAttribute('aria-pressed') === 'true') {
+    paraCamera();
+    avisa('Câmera parada.');
+  } else {
+    abreCamera();
+  }
+});
+
+// The window closed: the camera too, and the controls go with it.
+new MutationObserver(() => {
+  if (form.hidden) paraCamera();
+  secao.hidden = form.hidden;
+}).observe(form, { attributes: true, attributeFilter: ['hidden'] });
+
+window.addEventListener('pagehide', paraCamera);
+
+// ---- Ready -------------------------------------------------------------------------
+
+if (await iniciaTrabalhador()) {
+  btCamera.hidden = typeof navigator.mediaDevices?.getUserMedia !== 'function';
+  secao.hidden = form.hidden;
+}
+
+/** For tests and the benchmark: reads pixels in the worker. */
+export function lePixels(imagem) {
+  return pede({ tipo: 'pixels', imagem });
+}
