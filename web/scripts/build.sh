@@ -87,3 +87,31 @@ cp "$out/cmc7-engine.mjs" "$web/dist/cmc7-engine.mjs"
 
 # The package carries the project's licence.
 cp "$top/LICENSE" "$web/dist/LICENSE"
+
+# For the tests and benchmarks only, into the build folder (never into the
+# package): the project's generator of test pictures with its own copy of
+# the engine and the picture part, as a Node module (cmc7-gerador.mjs).
+gerador=$top/imaging/testing/SyntheticPictures.cpp
+if [ -e "$gerador" ]; then
+  gobjects=()
+  for f in "$gerador" "$web/test/Gerador.cpp"; do
+    o="$out/obj/teste-$(basename "${f%.cpp}").o"
+    em++ -std=c++20 -O2 -fno-exceptions \
+      -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
+      -I"$top/component" -I"$top/imaging" -I"$top/imaging/testing" -c "$f" -o "$o"
+    gobjects+=("$o")
+  done
+  for o in "${objects[@]}"; do
+    case "$o" in */Binding.o|*/ImageBinding.o) ;; *) gobjects+=("$o") ;; esac
+  done
+  gexports=_malloc,_free
+  for f in cmc7_cena_numeros cmc7_cena_banda cmc7_gera_cena cmc7_figura cmc7_figura_largura \
+           cmc7_figura_altura cmc7_figura_cantos; do
+    gexports+=",_$f"
+  done
+  em++ -O2 -msimd128 -fno-exceptions "${gobjects[@]}" \
+    -o "$out/cmc7-gerador.mjs" \
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=criaGerador \
+    -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 \
+    -sEXPORTED_FUNCTIONS="$gexports" -sEXPORTED_RUNTIME_METHODS=[] -sTEXTDECODER=2
+fi
