@@ -53,8 +53,10 @@ function escreve(k, texto) {
   return n;
 }
 
-// Reads the output area: a cursor over its numbers and texts.
+// Reads the output area: a cursor over its numbers and texts.  The call
+// that filled it may have grown the memory.
 function leitor() {
+  views();
   let p = saida >>> 1;
   return {
     numero: () => u16[p++],
@@ -118,11 +120,14 @@ export function gera(campos) {
   if (campos === null || typeof campos !== 'object') {
     throw new TypeError('gera: os campos devem vir num objeto {banco, agencia, compe, cheque, conta, tipo, prefixo}');
   }
-  views();
-  const n = CAMPOS_GERA.map((nome, k) => {
-    const valor = nome === 'prefixo' && campos[nome] === undefined ? '' : campos[nome];
-    return escreve(k, exigeTexto(valor, `gera: o campo ${nome}`));
+  // Every field is read (once: a getter may do anything, even call this
+  // package, which writes the same input areas) before any is written.
+  const valores = CAMPOS_GERA.map((nome) => {
+    const valor = campos[nome];
+    return exigeTexto(nome === 'prefixo' && valor === undefined ? '' : valor, `gera: o campo ${nome}`);
   });
+  views();
+  const n = valores.map((valor, k) => escreve(k, valor));
   w.cmc7_gera(...n);
   return leitor().texto();
 }
@@ -162,20 +167,28 @@ export function apara(texto) {
   return leitor().texto();
 }
 
+const CAMPOS_LINHA = ['compe', 'banco', 'agencia', 'conta', 'cheque'];
+
 /**
  * The top line as the window leaves it: the fields zero-filled and the
  * check digits printed beside them (the branch's, C1, C2 and C3).  Fields
  * left out count as empty.
  */
-export function completaLinha({ compe = '', banco = '', agencia = '', conta = '', cheque = '' } = {}) {
-  const campos = { compe, banco, agencia, conta, cheque };
+export function completaLinha(campos = {}) {
+  if (campos === null || typeof campos !== 'object') {
+    throw new TypeError('completaLinha: os campos devem vir num objeto {compe, banco, agencia, conta, cheque}');
+  }
+  // Every field is read before any is written, as in gera.
+  const valores = CAMPOS_LINHA.map((nome) => {
+    const valor = campos[nome];
+    return exigeTexto(valor === undefined ? '' : valor, `completaLinha: o campo ${nome}`);
+  });
   views();
-  const n = Object.entries(campos).map(([nome, valor], k) =>
-    escreve(k, exigeTexto(valor, `completaLinha: o campo ${nome}`)));
+  const n = valores.map((valor, k) => escreve(k, valor));
   w.cmc7_completa_linha(...n);
   const r = leitor();
   const linha = {};
-  for (const nome of Object.keys(campos)) linha[nome] = r.texto();
+  for (const nome of CAMPOS_LINHA) linha[nome] = r.texto();
   linha.dvAgencia = r.caractere();
   linha.c1 = r.caractere();
   linha.c2 = r.caractere();

@@ -98,6 +98,45 @@ btGerar.addEventListener('click', btGerarClick);
 btValida.addEventListener('click', btValidaClick);
 btSair.addEventListener('click', btSairClick);
 
+// ---- Pasting and dropping: each field is one line --------------------------
+
+// Unicode's mandatory line breaks: LF, VT, FF, CR, NEL, LS and PS.
+const QUEBRA = /[\n\v\f\r\u0085\u2028\u2029]/;
+
+// As in the window, a paste or a drop keeps its text up to the first line
+// break, then the field's maximum length applies.  A browser would turn the
+// breaks into spaces and keep the rest, so such an insertion is made here.
+form.addEventListener('beforeinput', (ev) => {
+  if (ev.inputType !== 'insertFromPaste' && ev.inputType !== 'insertFromDrop') return;
+  const campo = ev.target;
+  if (!(campo instanceof HTMLInputElement)) return;
+  const texto = ev.data ?? ev.dataTransfer?.getData('text/plain') ?? '';
+  const quebra = texto.search(QUEBRA);
+  if (quebra === -1) return; // one line: the browser inserts it and applies the maximum length
+  ev.preventDefault();
+  insere(campo, texto.slice(0, quebra));
+});
+
+// Puts `texto` in place of the field's selection (where a drop lands, the
+// selection is the drop point), cut to what the maximum length leaves room
+// for, as one step the user can undo.
+function insere(campo, texto) {
+  const { selectionStart: inicio, selectionEnd: fim } = campo;
+  if (campo.maxLength >= 0) {
+    const cabe = Math.max(0, campo.maxLength - (campo.value.length - (fim - inicio)));
+    texto = texto.slice(0, cabe);
+    if (/[\uD800-\uDBFF]$/.test(texto)) texto = texto.slice(0, -1); // never half a character
+  }
+  if (texto === '' && inicio === fim) return;
+  const feito = texto === ''
+    ? document.execCommand('delete')
+    : document.execCommand('insertText', false, texto);
+  if (!feito) {
+    campo.setRangeText(texto, inicio, fim, 'end');
+    campo.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: texto }));
+  }
+}
+
 // ---- Focus: Enter moves on as Tab does, in the window's tab order ----------
 
 // The controls that take the focus, in tab order: enabled, shown, tab stops.

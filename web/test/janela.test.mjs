@@ -28,6 +28,9 @@ before(async () => {
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--disable-default-apps', '--disable-extensions', '--font-render-hinting=none'],
   });
+  // The paste tests put their text on the clipboard from the page.
+  await navegador.defaultBrowserContext().overridePermissions(servidor.url,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
 });
 
 after(async () => {
@@ -213,6 +216,66 @@ describe('linha superior', () => {
   }));
 });
 
+describe('colar e soltar', () => {
+  const BANDA = '<23728624>0480001735>9*466*00982642:';
+  // Non-ASCII code units as \\uXXXX on both sides: the DevTools protocol
+  // does not carry U+2028 and U+0085 back from the page as they are.
+  const visivel = (texto) => texto.replace(/[^\x20-\x7e]/g,
+    (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+  const exato = (p, id) => p.$eval(`#${id}`, (el) => el.value.replace(/[^\x20-\x7e]/g,
+    (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`));
+
+  // campo, texto colado sobre todo o conteúdo, como fica
+  const casos = [
+    ['eConta', '12\n34', '12'],
+    ['eConta', '12\r\n34', '12'],
+    ['eConta', '12\r34', '12'],
+    ['eConta', '12\u202834', '12'],
+    ['eConta', '12\u202934', '12'],
+    ['eConta', '12\v34\f56', '12'],
+    ['eConta', '12\u008534', '12'],
+    ['eConta', '\n34', ''],
+    ['eConta', '12 34', '12 34'],
+    ['eComp', '12345\n6', '123'], // the line first, then the maximum length
+    ['eComp', '12345', '123'],
+    ['eBanda', `${BANDA}\nXYZ`, BANDA],
+    ['eBanda', `${BANDA}\r\n`, BANDA],
+  ];
+  for (const [campo, texto, fica] of casos) {
+    test(`colar ${visivel(JSON.stringify(texto))} em ${campo} deixa ${JSON.stringify(fica)}`, () => naJanela(async (p) => {
+      await p.evaluate((t) => navigator.clipboard.writeText(t), texto);
+      await p.click(`#${campo}`, { clickCount: 3 });
+      await p.keyboard.down('Control');
+      await p.keyboard.press('KeyV');
+      await p.keyboard.up('Control');
+      assert.equal(await exato(p, campo), visivel(fica));
+    }));
+  }
+
+  test('colar no meio do texto fica no lugar do que estava selecionado', () => naJanela(async (p) => {
+    await p.evaluate((t) => navigator.clipboard.writeText(t), '77\n88');
+    await p.$eval('#eBanda', (el) => { el.value = 'AAAABBBB'; el.focus(); el.setSelectionRange(3, 5); });
+    await p.keyboard.down('Control');
+    await p.keyboard.press('KeyV');
+    await p.keyboard.up('Control');
+    assert.equal(await exato(p, 'eBanda'), 'AAA77BBB');
+    await p.keyboard.down('Control');
+    await p.keyboard.press('KeyZ');
+    await p.keyboard.up('Control');
+    assert.equal(await exato(p, 'eBanda'), 'AAAABBBB', 'desfazer volta ao texto de antes');
+  }));
+
+  test('soltar um texto de várias linhas no campo da banda deixa só a primeira', () => naJanela(async (p) => {
+    const { x, y } = await (await p.$('#eBanda')).boundingBox();
+    const sessao = await p.createCDPSession();
+    const data = { items: [{ mimeType: 'text/plain', data: `${BANDA}\r\nXYZ` }], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await sessao.send('Input.dispatchDragEvent', { type, x: x + 5, y: y + 5, data });
+    }
+    assert.equal(await exato(p, 'eBanda'), BANDA);
+  }));
+});
+
 describe('gerar a banda', () => {
   const campos = [['eBanco', '237'], ['eAgencia', '2862'], ['eComp', '48'], ['eCheque', '173'], ['eConta', '98264']];
   const casos = [
@@ -309,6 +372,20 @@ describe('layout', () => {
       btGerar: [8, 96, 105, 25], eBanda: [8, 192, 321, 24], cCheque: [264, 224, 65, 21],
       btValida: [8, 264, 121, 25], btSair: [192, 312, 97, 25],
     });
+  }));
+
+  test('a moldura mede 507 × 409 como a janela, com a área cliente de 491 × 370 dentro', () => naJanela(async (p) => {
+    const medidas = await p.evaluate(() => {
+      const fora = document.querySelector('.moldura').getBoundingClientRect();
+      const dentro = document.getElementById('Form1').getBoundingClientRect();
+      return {
+        moldura: [fora.width, fora.height],
+        cliente: [dentro.width, dentro.height],
+        bordas: [dentro.left - fora.left, dentro.top - fora.top, fora.right - dentro.right, fora.bottom - dentro.bottom],
+      };
+    });
+    // Left, top (border and title bar), right and bottom edges of the frame.
+    assert.deepEqual(medidas, { moldura: [507, 409], cliente: [491, 370], bordas: [8, 31, 8, 8] });
   }));
 
   test('a janela inteira cabe a partir de 520 pixels de largura', () => naJanela(async (p) => {

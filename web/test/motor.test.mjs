@@ -124,6 +124,15 @@ describe('linha superior', () => {
     assert.equal(apara('\u00A0466'), '\u00A0466'); // no-break space is code 160: kept
   });
 
+  test('completaLinha recusa o que não for um objeto de campos, com uma mensagem clara', () => {
+    for (const valor of [null, 5, 'abc', true, 5n, Symbol('campos')]) {
+      assert.throws(() => completaLinha(valor), { name: 'TypeError', message: /^completaLinha: os campos devem vir num objeto/ },
+        String(valor));
+    }
+    assert.equal(completaLinha().c1, '0'); // no argument at all: every field empty
+    assert.throws(() => completaLinha({ conta: 12345 }), { name: 'TypeError', message: /conta deve ser um texto/ });
+  });
+
   test('dvAgencia e modulo11', () => {
     assert.equal(dvAgencia('0006', '001'), 'X');
     assert.equal(dvAgencia('0006', '000'), '0');
@@ -133,6 +142,49 @@ describe('linha superior', () => {
     assert.throws(() => modulo11(42), TypeError);
     assert.throws(() => completaZeros('1', 2.5), TypeError);
   });
+});
+
+// A field read through a getter may itself call the package; the call
+// being made must still see every field as it was read.
+describe('campos lidos por getters que chamam o pacote', () => {
+  const campos = { banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000098264', tipo: '5', prefixo: '466' };
+  const chamadas = [
+    ['valida', () => valida(BANDA)],
+    ['leBanda', () => leBanda('<99999999<9999999999>999999999999:')],
+    ['gera', () => gera({ banco: '999', agencia: '9999', compe: '999', cheque: '999999', conta: '9999999999', tipo: '9' })],
+    ['completaLinha', () => completaLinha({ compe: '9', banco: '9', agencia: '9', conta: '9', cheque: '9' })],
+    ['dvAgencia', () => dvAgencia('9999', '999')],
+    ['apara', () => apara(' 999 ')],
+    ['validaLinhas', () => validaLinhas(Buffer.from(`${BANDA}\nxx\n`))],
+  ];
+  // The same fields, each behind a getter that makes the call first and
+  // counts how often it is read.
+  function comGetters(valores, chamada, leituras) {
+    const objeto = {};
+    for (const [nome, valor] of Object.entries(valores)) {
+      Object.defineProperty(objeto, nome, {
+        enumerable: true,
+        get() { leituras[nome] = (leituras[nome] ?? 0) + 1; chamada(); return valor; },
+      });
+    }
+    return objeto;
+  }
+
+  for (const [nome, chamada] of chamadas) {
+    test(`gera com getters que chamam ${nome}`, () => {
+      const leituras = {};
+      assert.equal(gera(comGetters(campos, chamada, leituras)), '<23728624<0480001735>946600982642:');
+      assert.deepEqual(leituras, Object.fromEntries(Object.keys(campos).map((c) => [c, 1])), 'cada campo lido uma vez');
+    });
+
+    test(`completaLinha com getters que chamam ${nome}`, () => {
+      const linha = { compe: '18', banco: '341', agencia: '123', conta: '12345', cheque: '42' };
+      assert.deepEqual(completaLinha(comGetters(linha, chamada, {})), {
+        compe: '018', banco: '341', agencia: '0123', conta: '0000012345', cheque: '000042',
+        dvAgencia: '6', c1: '6', c2: '5', c3: '6',
+      });
+    });
+  }
 });
 
 describe('validaLinhas', () => {
