@@ -189,6 +189,7 @@ async function lePelaCamera(minha) {
       return;
     }
     if (minha !== sessao) return;
+    secao.dataset.quadros = String(Number(secao.dataset.quadros ?? 0) + 1); // frames read, for a look from outside
     if (r.lida) {
       paraCamera();
       usa(r, 'pela câmera');
