@@ -1,9 +1,80 @@
 #include "BandReader.h"
 
+#include "ReaderParts.h"
+
 namespace cmc7 {
 
-// Placeholder until the reader lands.
-BandaLida LeBandaImagem(ImageView) { return {}; }
-std::string MotivoLeitura(const BandaLida& lida) { return lida.Lida() ? std::string() : "banda não encontrada"; }
+BandaLida LeBandaImagem(ImageView imagem)
+{
+    BandaLida lida;
+    if (imagem.empty() || imagem.stride < imagem.width) {
+        return lida;
+    }
+    leitor::Decodificada melhor;
+    for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, 6)) {
+        leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
+        if (!d.Encontrada) {
+            continue;
+        }
+        const bool completa = TCMC7::LeBanda(d.Texto).Valida && d.Texto.find('?') == std::string::npos;
+        if (completa) {
+            d.Qualidade += 1000;
+        }
+        if (d.Qualidade > melhor.Qualidade) {
+            melhor = std::move(d);
+        }
+        if (completa) {
+            break;
+        }
+    }
+    // A band: enough characters in a row, most of them read with confidence.
+    std::size_t certos = 0;
+    for (const float c : melhor.Confiancas) {
+        certos += c >= leitor::ConfiancaMinima ? 1 : 0;
+    }
+    if (!melhor.Encontrada || melhor.Texto.size() < 6 || 2 * certos < melhor.Texto.size()) {
+        return lida;
+    }
+    lida.Encontrada = true;
+    lida.Texto = std::move(melhor.Texto);
+    lida.Confiancas = std::move(melhor.Confiancas);
+    lida.Cantos = melhor.Cantos;
+    for (std::size_t i = 0; i < lida.Texto.size(); ++i) {
+        if (lida.Texto[i] == '?') {
+            lida.Incertas.push_back(static_cast<int>(i) + 1);
+        }
+    }
+    lida.Leitura = TCMC7::LeBanda(lida.Texto);
+    return lida;
+}
+
+std::string MotivoLeitura(const BandaLida& lida)
+{
+    if (lida.Lida()) {
+        return {};
+    }
+    if (!lida.Encontrada) {
+        return "banda não encontrada";
+    }
+    if (!lida.Incertas.empty()) {
+        std::string s = lida.Incertas.size() == 1 ? "caractere incerto na posição " : "caracteres incertos nas posições ";
+        for (std::size_t i = 0; i < lida.Incertas.size(); ++i) {
+            s += (i == 0 ? "" : ", ") + std::to_string(lida.Incertas[i]);
+        }
+        return s;
+    }
+    const TCMC7::Leitura& r = lida.Leitura;
+    if (!r.TemBanda()) {
+        return std::to_string(r.Digitos) + (r.Digitos == 1 ? " dígito lido, esperados 30" : " dígitos lidos, esperados 30");
+    }
+    std::string s;
+    for (const TCMC7::Verificador& v : r.Verificadores) {
+        if (!v.Certo()) {
+            s += (s.empty() ? "" : "; ") + std::string("dígito verificador da posição ") + std::to_string(v.Posicao) +
+                 " é " + v.Lido + ", deveria ser " + v.Calculado;
+        }
+    }
+    return s;
+}
 
 } // namespace cmc7

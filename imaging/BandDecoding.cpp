@@ -1,0 +1,612 @@
+// Following one candidate line: straightening the band along it, finding
+// its characters, and decoding each one from the intervals between its
+// strokes.
+//
+// The band is sampled along the line into a straight strip, rows running
+// from the strokes' top to their bottom.  The strip gives several
+// profiles across the band (the median of all rows, and six slices from
+// top to bottom read apart): a pen line or a cut stroke spoils only some
+// of them.  Characters are found by the wide white gaps between them; each
+// character carries its own clock (its seven strokes span four short and
+// two long intervals), so it is measured on its own, never against a
+// millimetre scale.  Each character's profile is matched against the
+// stroke pattern of every character of the code, the pattern's ends fitted
+// to the character's ends; the character whose pattern fits best by a
+// clear margin in most profiles is taken, and that margin is its
+// confidence.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "ReaderParts.h"
+#include "StrokeCode.h"
+
+namespace cmc7::leitor {
+
+namespace {
+
+constexpr int Linhas = 24;  // rows of the straightened strip
+constexpr int Fatias = 6;   // slices read apart
+constexpr int Perfis = Fatias + 1;
+
+float Amostra(ImageView img, double x, double y)
+{
+    if (!(x >= 0 && y >= 0 && x <= img.width - 1 && y <= img.height - 1)) {
+        return 255.0f;
+    }
+    const int x0 = std::min(static_cast<int>(x), img.width - 2 < 0 ? 0 : img.width - 2);
+    const int y0 = std::min(static_cast<int>(y), img.height - 2 < 0 ? 0 : img.height - 2);
+    const int x1 = std::min(x0 + 1, img.width - 1), y1 = std::min(y0 + 1, img.height - 1);
+    const float a = static_cast<float>(x - x0), b = static_cast<float>(y - y0);
+    const std::uint8_t* r0 = img.row(y0);
+    const std::uint8_t* r1 = img.row(y1);
+    return (r0[x0] * (1 - a) + r0[x1] * a) * (1 - b) + (r1[x0] * (1 - a) + r1[x1] * a) * b;
+}
+
+// The band's frame: u along the line, v across it (towards the band's
+// bottom when read along +u); top(u) and bottom(u) are the strokes' ends.
+struct Moldura {
+    double cx, cy, dx, dy, nx, ny;
+    double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    double u0 = 0, u1 = 0;
+    Ponto Em(double u, double v) const { return {cx + u * dx + v * nx, cy + u * dy + v * ny}; }
+    double Topo(double u) const { return a0 + a1 * u; }
+    double Base(double u) const { return b0 + b1 * u; }
+};
+
+// Where the line crosses the picture: the u range inside it.
+bool Corta(ImageView img, const Moldura& m, double& umin, double& umax)
+{
+    umin = -1e9, umax = 1e9;
+    const double p[2] = {m.cx, m.cy}, d[2] = {m.dx, m.dy}, lim[2] = {img.width - 1.0, img.height - 1.0};
+    for (int i = 0; i < 2; ++i) {
+        if (std::abs(d[i]) < 1e-9) {
+            if (p[i] < 0 || p[i] > lim[i]) {
+                return false;
+            }
+            continue;
+        }
+        double t0 = (0 - p[i]) / d[i], t1 = (lim[i] - p[i]) / d[i];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        umin = std::max(umin, t0), umax = std::min(umax, t1);
+    }
+    return umax - umin > 8;
+}
+
+// Least-squares line y = a + b x with weights, dropping outliers once.
+bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w, double& a, double& b)
+{
+    std::vector<double> peso(w);
+    for (int volta = 0; volta < 2; ++volta) {
+        double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            sw += peso[i], sx += peso[i] * x[i], sy += peso[i] * y[i];
+            sxx += peso[i] * x[i] * x[i], sxy += peso[i] * x[i] * y[i];
+        }
+        if (sw <= 0) {
+            return false;
+        }
+        const double det = sw * sxx - sx * sx;
+        if (std::abs(det) < 1e-9 * sw * sw) {
+            b = 0, a = sy / sw;
+        } else {
+            b = (sw * sxy - sx * sy) / det, a = (sy - b * sx) / sw;
+        }
+        if (volta == 1) {
+            break;
+        }
+        std::vector<double> res;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (peso[i] > 0) {
+                res.push_back(std::abs(y[i] - a - b * x[i]));
+            }
+        }
+        std::nth_element(res.begin(), res.begin() + static_cast<std::ptrdiff_t>(res.size() / 2), res.end());
+        const double limite = std::max(1.5, 3 * res[res.size() / 2]);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (std::abs(y[i] - a - b * x[i]) > limite) {
+                peso[i] = 0;
+            }
+        }
+    }
+    return true;
+}
+
+// Finds the band's top and bottom along the line and its extent.
+bool Refina(ImageView img, const Candidato& c, Moldura& m)
+{
+    m.cx = c.cx, m.cy = c.cy, m.dx = c.dx, m.dy = c.dy, m.nx = -c.dy, m.ny = c.dx;
+    double umin = 0, umax = 0;
+    if (!Corta(img, m, umin, umax)) {
+        return false;
+    }
+    const int nu = static_cast<int>(umax - umin);
+    int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
+    meia = std::min(meia, std::max(10, 3'000'000 / std::max(1, nu) / 2));
+    const int nv = 2 * meia + 1;
+    std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
+    for (int j = 0; j < nv; ++j) {
+        for (int i = 0; i < nu; ++i) {
+            const Ponto p = m.Em(umin + i, j - meia);
+            r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
+        }
+    }
+    const auto R = [&](int i, int j) { return r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)]; };
+    const int pedaco = static_cast<int>(std::max(12.0, 1.6 * c.espessura));
+    const int pedacos = nu / pedaco;
+    if (pedacos < 3) {
+        return false;
+    }
+    std::vector<double> forca(static_cast<std::size_t>(pedacos)), topo(forca.size()), base(forca.size()), centro(forca.size());
+    std::vector<double> e(static_cast<std::size_t>(nv));
+    for (int k = 0; k < pedacos; ++k) {
+        for (int j = 0; j + 1 < nv; ++j) {
+            double s = 0;
+            for (int i = k * pedaco; i < (k + 1) * pedaco && i + 1 < nu; ++i) {
+                const float gx = std::abs(R(i + 1, j) - R(i, j)), gy = std::abs(R(i, j + 1) - R(i, j));
+                s += std::max(0.0f, gx - gy);
+            }
+            e[static_cast<std::size_t>(j)] = s / pedaco;
+        }
+        e[static_cast<std::size_t>(nv - 1)] = 0;
+        int jm = 0;
+        for (int j = 1; j < nv; ++j) {
+            if (e[static_cast<std::size_t>(j)] > e[static_cast<std::size_t>(jm)]) {
+                jm = j;
+            }
+        }
+        const double pico = e[static_cast<std::size_t>(jm)];
+        // Walk out from the peak while the rows hold strokes, across small
+        // dips (a pen line, a broken stroke).
+        const int folga = std::max(2, static_cast<int>(0.12 * c.espessura));
+        int t = jm, b = jm;
+        for (int j = jm - 1, falta = 0; j >= 0 && falta <= folga; --j) {
+            if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
+                t = j, falta = 0;
+            } else {
+                ++falta;
+            }
+        }
+        for (int j = jm + 1, falta = 0; j < nv && falta <= folga; ++j) {
+            if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
+                b = j, falta = 0;
+            } else {
+                ++falta;
+            }
+        }
+        const std::size_t q = static_cast<std::size_t>(k);
+        forca[q] = pico, topo[q] = t - meia - 0.5, base[q] = b - meia + 1.5, centro[q] = umin + (k + 0.5) * pedaco;
+    }
+    const double maior = *std::max_element(forca.begin(), forca.end());
+    if (maior < 4) {
+        return false;
+    }
+    // The band: the run of strong pieces (small holes allowed) that holds
+    // the most strength.
+    int melhorIni = -1, melhorFim = -1, ini = -1, buraco = 0;
+    double melhor = 0, soma = 0;
+    for (int k = 0; k <= pedacos; ++k) {
+        const bool forte = k < pedacos && forca[static_cast<std::size_t>(k)] >= 0.3 * maior;
+        if (forte) {
+            if (ini < 0) {
+                ini = k, soma = 0;
+            }
+            soma += forca[static_cast<std::size_t>(k)];
+            buraco = 0;
+            if (soma > melhor) {
+                melhor = soma, melhorIni = ini, melhorFim = k;
+            }
+        } else if (ini >= 0 && ++buraco > 2) {
+            ini = -1;
+        }
+    }
+    if (melhorIni < 0 || melhorFim - melhorIni < 2) {
+        return false;
+    }
+    std::vector<double> x, yt, yb, w;
+    for (int k = melhorIni; k <= melhorFim; ++k) {
+        const std::size_t q = static_cast<std::size_t>(k);
+        if (forca[q] >= 0.3 * maior) {
+            x.push_back(centro[q]), yt.push_back(topo[q]), yb.push_back(base[q]), w.push_back(forca[q]);
+        }
+    }
+    if (!Ajusta(x, yt, w, m.a0, m.a1) || !Ajusta(x, yb, w, m.b0, m.b1)) {
+        return false;
+    }
+    m.u0 = umin + melhorIni * pedaco;
+    m.u1 = umin + (melhorFim + 1) * pedaco;
+    const double h = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    return h >= 3;
+}
+
+// A character's place in the profiles: its first and last strokes'
+// centres, as first estimated.
+struct Lugar {
+    double primeiro = 0, ultimo = 0;
+    bool medido = false; // from the character's own ink, not filled in
+};
+
+// The stroke pattern of every code: the 7 stroke centres and 6 midpoints
+// between them, as fractions of the span from the first to the last
+// centre, for a few long-to-short ratios.
+struct Padrao {
+    char caractere;  // '\0' for the two symbols not printed on cheques
+    std::array<float, 13> pos;
+};
+
+std::vector<Padrao> Padroes()
+{
+    std::vector<Padrao> p;
+    std::vector<std::pair<char, std::uint8_t>> codigos;
+    for (const traco::Codigo& k : traco::Tabela) {
+        codigos.emplace_back(k.Caractere, k.Mascara);
+    }
+    codigos.emplace_back('\0', traco::Longos(2, 6));
+    codigos.emplace_back('\0', traco::Longos(4, 6));
+    for (const double razao : {1.5, 1.6, 1.7}) {
+        for (const auto& [c, mascara] : codigos) {
+            Padrao q{c, {}};
+            double x[7] = {0};
+            for (int k = 0; k < 6; ++k) {
+                x[k + 1] = x[k] + ((mascara >> k & 1u) != 0 ? razao : 1.0);
+            }
+            for (int k = 0; k < 7; ++k) {
+                q.pos[static_cast<std::size_t>(k)] = static_cast<float>(x[k] / x[6]);
+            }
+            for (int k = 0; k < 6; ++k) {
+                q.pos[static_cast<std::size_t>(7 + k)] = static_cast<float>((x[k] + x[k + 1]) / 2 / x[6]);
+            }
+            p.push_back(q);
+        }
+    }
+    return p;
+}
+
+constexpr int Codigos = 15; // patterns per ratio
+
+float Interpola(const std::vector<float>& p, double u)
+{
+    if (!(u >= 0) || u >= static_cast<double>(p.size() - 1)) {
+        return u < 0 ? p.front() : p.back();
+    }
+    const std::size_t i = static_cast<std::size_t>(u);
+    const float f = static_cast<float>(u - static_cast<double>(i));
+    return p[i] * (1 - f) + p[i + 1] * f;
+}
+
+struct Leitura1 {
+    char caractere = '?';
+    float confianca = 0;
+};
+
+// Decodes one character from the profiles (grey, 0 black).
+Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfis, const Lugar& l, double passo,
+                             const std::vector<Padrao>& padroes)
+{
+    const double span0 = l.ultimo - l.primeiro;
+    const double curto = span0 / 7.2;
+    std::array<std::array<float, Codigos>, Perfis> notas{};
+    const double centro = (l.primeiro + l.ultimo) / 2;
+    for (std::size_t p = 0; p < Perfis; ++p) {
+        const std::vector<float>& perfil = perfis[p];
+        // Local white and ink: white from the gaps around the character.
+        float branco = 0, tinta = 255;
+        const int a = std::max(0, static_cast<int>(centro - 0.6 * passo));
+        const int b = std::min(static_cast<int>(perfil.size()) - 1, static_cast<int>(centro + 0.6 * passo));
+        for (int u = a; u <= b; ++u) {
+            branco = std::max(branco, perfil[static_cast<std::size_t>(u)]);
+            if (std::abs(u - centro) < 0.42 * passo) {
+                tinta = std::min(tinta, perfil[static_cast<std::size_t>(u)]);
+            }
+        }
+        const float contraste = branco - tinta;
+        if (contraste < 15) {
+            continue; // nothing to read here
+        }
+        const float k = 1.0f / contraste;
+        for (int c = 0; c < Codigos; ++c) {
+            float melhor = -1;
+            for (int r = 0; r < 3; ++r) {
+                const Padrao& q = padroes[static_cast<std::size_t>(r * Codigos + c)];
+                for (int ds = -2; ds <= 2; ++ds) {
+                    const double span = span0 * (1 + 0.025 * ds);
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const double x0 = l.primeiro + 0.1 * curto * dx - (span - span0) / 2;
+                        float tr = 0, br = 0;
+                        for (std::size_t i = 0; i < 7; ++i) {
+                            tr += Interpola(perfil, x0 + span * q.pos[i]);
+                        }
+                        for (std::size_t i = 7; i < 13; ++i) {
+                            br += Interpola(perfil, x0 + span * q.pos[i]);
+                        }
+                        // Ink on the strokes, white between them.
+                        const float nota = (br / 6 - tr / 7) * k;
+                        melhor = std::max(melhor, nota);
+                    }
+                }
+            }
+            notas[p][static_cast<std::size_t>(c)] = melhor;
+        }
+    }
+    // Each code's notes over the profiles, the highest and lowest dropped.
+    std::array<float, Codigos> total{};
+    for (int c = 0; c < Codigos; ++c) {
+        std::array<float, Perfis> v{};
+        for (std::size_t p = 0; p < Perfis; ++p) {
+            v[p] = notas[p][static_cast<std::size_t>(c)];
+        }
+        std::sort(v.begin(), v.end());
+        total[static_cast<std::size_t>(c)] = std::accumulate(v.begin() + 1, v.end() - 1, 0.0f) / (Perfis - 2);
+    }
+    int primeiro = 0, segundo = 1;
+    if (total[1] > total[0]) {
+        std::swap(primeiro, segundo);
+    }
+    for (int c = 2; c < Codigos; ++c) {
+        if (total[static_cast<std::size_t>(c)] > total[static_cast<std::size_t>(primeiro)]) {
+            segundo = primeiro, primeiro = c;
+        } else if (total[static_cast<std::size_t>(c)] > total[static_cast<std::size_t>(segundo)]) {
+            segundo = c;
+        }
+    }
+    Leitura1 r;
+    const float best = total[static_cast<std::size_t>(primeiro)], second = total[static_cast<std::size_t>(segundo)];
+    const char ch = padroes[static_cast<std::size_t>(primeiro)].caractere;
+    if (ch == '\0') {
+        return r;
+    }
+    r.caractere = ch;
+    r.confianca = std::clamp((best - second) / 0.25f, 0.0f, 1.0f) * std::clamp(best / 0.3f, 0.0f, 1.0f);
+    return r;
+}
+
+// The characters' places along a profile: runs of ink between the wide
+// white gaps that part characters, chained at the character pitch.
+std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
+{
+    const int n = static_cast<int>(mediana.size());
+    // Darkness against the local white and ink, over three pitches.
+    const int janela = static_cast<int>(1.5 * passo);
+    std::vector<float> escuro(static_cast<std::size_t>(n));
+    for (int u = 0; u < n; ++u) {
+        float branco = 0, tinta = 255;
+        for (int i = std::max(0, u - janela); i <= std::min(n - 1, u + janela); ++i) {
+            branco = std::max(branco, mediana[static_cast<std::size_t>(i)]);
+            tinta = std::min(tinta, mediana[static_cast<std::size_t>(i)]);
+        }
+        const float c = branco - tinta;
+        escuro[static_cast<std::size_t>(u)] = c < 15 ? 0 : (branco - mediana[static_cast<std::size_t>(u)]) / c;
+    }
+    // Mean darkness over a fifth of a pitch: never white inside a
+    // character, white in the middle of the gap between two.
+    const int caixa = std::max(1, static_cast<int>(0.1 * passo));
+    std::vector<double> acum(static_cast<std::size_t>(n) + 1, 0);
+    for (int u = 0; u < n; ++u) {
+        acum[static_cast<std::size_t>(u) + 1] = acum[static_cast<std::size_t>(u)] + escuro[static_cast<std::size_t>(u)];
+    }
+    std::vector<std::pair<double, double>> corridas;
+    int ini = -1;
+    for (int u = 0; u <= n; ++u) {
+        bool tem = false;
+        if (u < n) {
+            const int a = std::max(0, u - caixa), b = std::min(n, u + caixa + 1);
+            tem = (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a) > 0.12;
+        }
+        if (tem && ini < 0) {
+            ini = u;
+        } else if (!tem && ini >= 0) {
+            corridas.emplace_back(ini, u);
+            ini = -1;
+        }
+    }
+    // Each run: one character, or several run together (a smudge).
+    struct Vaga {
+        double centro;
+        bool medida;
+    };
+    std::vector<Vaga> vagas;
+    for (const auto& [a, b] : corridas) {
+        const double largura = b - a;
+        if (largura < 0.45 * passo) {
+            continue;
+        }
+        const int k = std::max(1, static_cast<int>(std::lround((largura - 0.84 * passo) / passo)) + 1);
+        for (int i = 0; i < k; ++i) {
+            vagas.push_back({a + largura * (i + 0.5) / k, k == 1});
+        }
+    }
+    // Chains of places a whole number of pitches apart; the longest wins.
+    std::vector<Lugar> melhor;
+    std::size_t i = 0;
+    while (i < vagas.size()) {
+        std::vector<double> centros{vagas[i].centro};
+        std::vector<bool> medidas{vagas[i].medida};
+        std::size_t j = i + 1;
+        for (; j < vagas.size(); ++j) {
+            const double d = (vagas[j].centro - centros.back()) / passo;
+            const double k = std::round(d);
+            if (k < 1 || k > 3 || std::abs(d - k) > 0.3 * k) {
+                break;
+            }
+            for (int f = 1; f < static_cast<int>(k); ++f) {
+                centros.push_back(centros.back() + (vagas[j].centro - centros.back()) / (k - f + 1));
+                medidas.push_back(false);
+            }
+            centros.push_back(vagas[j].centro);
+            medidas.push_back(vagas[j].medida);
+        }
+        if (centros.size() > melhor.size()) {
+            melhor.clear();
+            for (std::size_t q = 0; q < centros.size(); ++q) {
+                Lugar l;
+                l.primeiro = centros[q] - 0.3465 * passo;
+                l.ultimo = centros[q] + 0.3465 * passo;
+                l.medido = medidas[q];
+                melhor.push_back(l);
+            }
+        }
+        i = j;
+    }
+    // Measured characters: the ends from the half-dark crossings.
+    for (Lugar& l : melhor) {
+        if (!l.medido) {
+            continue;
+        }
+        const double c = (l.primeiro + l.ultimo) / 2;
+        const int a = std::max(0, static_cast<int>(c - 0.55 * passo));
+        const int b = std::min(n - 1, static_cast<int>(c + 0.55 * passo));
+        float pico = 0;
+        for (int u = a; u <= b; ++u) {
+            pico = std::max(pico, escuro[static_cast<std::size_t>(u)]);
+        }
+        const float meio = pico / 2;
+        double esq = -1, dir = -1;
+        for (int u = a; u < b; ++u) {
+            const float e0 = escuro[static_cast<std::size_t>(u)], e1 = escuro[static_cast<std::size_t>(u) + 1];
+            if (e0 < meio && e1 >= meio) {
+                if (esq < 0) {
+                    esq = u + static_cast<double>((meio - e0) / (e1 - e0));
+                }
+            }
+            if (e0 >= meio && e1 < meio) {
+                dir = u + static_cast<double>((e0 - meio) / (e0 - e1));
+            }
+        }
+        const double meiaLargura = 0.0236 * passo;
+        if (esq >= 0 && dir > esq) {
+            const double span = (dir - meiaLargura) - (esq + meiaLargura);
+            if (span > 0.55 * passo && span < 0.85 * passo) {
+                l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+            }
+        }
+    }
+    return melhor;
+}
+
+// The character pitch: the strongest repeat of the profile near the
+// distance the band's height suggests (3.175 mm against 2.85 mm).
+double Passo(const std::vector<float>& perfil, double altura)
+{
+    const int n = static_cast<int>(perfil.size());
+    const double media = std::accumulate(perfil.begin(), perfil.end(), 0.0) / std::max(1, n);
+    const int lmin = std::max(4, static_cast<int>(0.8 * altura)), lmax = static_cast<int>(1.5 * altura) + 1;
+    if (lmax >= n / 2) {
+        return 1.114 * altura;
+    }
+    std::vector<double> ac(static_cast<std::size_t>(lmax) + 2, 0);
+    for (int l = lmin - 1; l <= lmax + 1; ++l) {
+        double s = 0;
+        for (int u = 0; u + l < n; ++u) {
+            s += (perfil[static_cast<std::size_t>(u)] - media) * (perfil[static_cast<std::size_t>(u + l)] - media);
+        }
+        ac[static_cast<std::size_t>(l)] = s / (n - l);
+    }
+    int best = lmin;
+    for (int l = lmin; l <= lmax; ++l) {
+        if (ac[static_cast<std::size_t>(l)] > ac[static_cast<std::size_t>(best)]) {
+            best = l;
+        }
+    }
+    const double y0 = ac[static_cast<std::size_t>(best) - 1], y1 = ac[static_cast<std::size_t>(best)], y2 = ac[static_cast<std::size_t>(best) + 1];
+    const double den = y0 - 2 * y1 + y2;
+    return best + (std::abs(den) > 1e-12 ? std::clamp(0.5 * (y0 - y2) / den, -0.5, 0.5) : 0.0);
+}
+
+} // namespace
+
+Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
+{
+    Decodificada saida;
+    Moldura m{};
+    if (!Refina(img, candidato, m)) {
+        return saida;
+    }
+    const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    const double margem = 1.2 * altura;
+    const double ua = m.u0 - margem;
+    const int nu = static_cast<int>(m.u1 + margem - ua);
+    if (nu < 8) {
+        return saida;
+    }
+    // The straightened strip, rows from near the strokes' top to near
+    // their bottom.
+    std::vector<float> faixa(static_cast<std::size_t>(nu) * Linhas);
+    for (int i = 0; i < nu; ++i) {
+        const double u = ua + i;
+        const double t = m.Topo(u), b = m.Base(u);
+        for (int j = 0; j < Linhas; ++j) {
+            const double v = t + (b - t) * (0.04 + 0.92 * (j + 0.5) / Linhas);
+            const Ponto p = m.Em(u, v);
+            faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
+        }
+    }
+    std::array<std::vector<float>, Perfis> perfis;
+    for (auto& p : perfis) {
+        p.assign(static_cast<std::size_t>(nu), 0.0f);
+    }
+    std::array<float, Linhas> coluna{};
+    for (int i = 0; i < nu; ++i) {
+        for (int j = 0; j < Linhas; ++j) {
+            coluna[static_cast<std::size_t>(j)] = faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+        }
+        for (int f = 0; f < Fatias; ++f) {
+            float s = 0;
+            for (int j = f * Linhas / Fatias; j < (f + 1) * Linhas / Fatias; ++j) {
+                s += coluna[static_cast<std::size_t>(j)];
+            }
+            perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
+        }
+        std::nth_element(coluna.begin(), coluna.begin() + Linhas / 2, coluna.end());
+        perfis[0][static_cast<std::size_t>(i)] = coluna[Linhas / 2];
+    }
+    const double passo = Passo(perfis[0], altura);
+    static const std::vector<Padrao> padroes = Padroes();
+
+    // Both reading ways: along the line, and turned half round.
+    for (int sentido = 0; sentido < 2; ++sentido) {
+        std::array<std::vector<float>, Perfis> p = perfis;
+        if (sentido == 1) {
+            for (auto& v : p) {
+                std::reverse(v.begin(), v.end());
+            }
+            // Top slice becomes bottom slice.
+            std::reverse(p.begin() + 1, p.end());
+        }
+        const std::vector<Lugar> lugares = Lugares(p[0], passo);
+        if (lugares.size() < 4) {
+            continue;
+        }
+        Decodificada d;
+        d.Encontrada = true;
+        double soma = 0;
+        for (const Lugar& l : lugares) {
+            const Leitura1 r = DecodificaCaractere(p, l, passo, padroes);
+            d.Texto += r.confianca >= ConfiancaMinima ? r.caractere : '?';
+            d.Confiancas.push_back(r.confianca);
+            soma += r.confianca;
+        }
+        d.Qualidade = soma + (d.Texto.front() == '<' ? 3 : 0) + (d.Texto.back() == ':' ? 3 : 0);
+        // Corners, in reading order, back in the picture.
+        const double w = 0.0236 * passo;
+        double s0 = lugares.front().primeiro - w, s1 = lugares.back().ultimo + w;
+        if (sentido == 1) {
+            const double a = nu - 1 - s1, b = nu - 1 - s0;
+            s0 = a, s1 = b;
+        }
+        const double u0 = ua + s0, u1 = ua + s1;
+        const Ponto tl = m.Em(u0, m.Topo(u0)), tr = m.Em(u1, m.Topo(u1));
+        const Ponto br = m.Em(u1, m.Base(u1)), bl = m.Em(u0, m.Base(u0));
+        d.Cantos = sentido == 0 ? std::array<Ponto, 4>{tl, tr, br, bl} : std::array<Ponto, 4>{br, bl, tl, tr};
+        if (d.Qualidade > saida.Qualidade) {
+            saida = std::move(d);
+        }
+    }
+    return saida;
+}
+
+} // namespace cmc7::leitor

@@ -1,0 +1,43 @@
+// The reader's inner parts, apart so each can be tested and timed alone:
+// finding the band's likely lines in a picture, then following one line,
+// straightening the band along it and decoding its strokes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "BandReader.h"
+#include "ImageView.h"
+
+namespace cmc7::leitor {
+
+// A place where a band may lie: a point on its middle line, the line's
+// unit direction (one of the two reading ways) and the band's rough
+// thickness across it, in picture pixels.
+struct Candidato {
+    double cx = 0, cy = 0;
+    double dx = 1, dy = 0;
+    double espessura = 0;
+    double forca = 0; // how strongly it looks like a band, for ordering
+};
+
+// Lines of vertical strokes in the picture, best first, at most `maximo`;
+// bands running down the picture (turned by 90 degrees) are found too.
+std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo);
+
+// One band as decoded along a candidate line.
+struct Decodificada {
+    bool Encontrada = false;
+    std::string Texto;              // '?' for uncertain characters
+    std::vector<float> Confiancas;
+    std::array<Ponto, 4> Cantos{};
+    double Qualidade = 0;           // to choose among candidates
+};
+
+Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato);
+
+// A character at or above this confidence is taken as read.
+inline constexpr float ConfiancaMinima = 0.5f;
+
+} // namespace cmc7::leitor
