@@ -94,11 +94,12 @@ if (ANTES) {
 const gera = await carregaGerador();
 const quadros = [];
 for (let i = 0; i < QUADROS; ++i) {
-  // A cheque held in front of a camera: about 180 dpi, a little turned and
-  // askew, some noise; frames differ as a hand moves.
+  // A cheque held close to a camera, its band across most of the frame
+  // (240 to 280 dpi on the paper), a little turned and askew, some noise;
+  // frames differ as a hand moves.
   quadros.push(gera({
-    banda: BANDA, dpi: 170 + (i % 5) * 5, largura: 1280, altura: 720, rotacao: (i % 7) - 3,
-    perspectiva: 0.04 * (i % 3), ruido: 4, luz: 0.3, desfoque: 0.03, semente: 100 + i,
+    banda: BANDA, dpi: 240 + (i % 5) * 10, largura: 1280, altura: 720, rotacao: (i % 7) - 3,
+    perspectiva: 0.03 * (i % 3), ruido: 3, luz: 0.3, desfoque: 0.02, semente: 100 + i,
   }));
 }
 

@@ -90,7 +90,8 @@ cp "$top/LICENSE" "$web/dist/LICENSE"
 
 # For the tests and benchmarks only, into the build folder (never into the
 # package): the project's generator of test pictures with its own copy of
-# the engine and the picture part, as a Node module (cmc7-gerador.mjs).
+# the engine and the picture part (cmc7-gerador.mjs and .wasm; the tests
+# hand the loader the WebAssembly bytes, as the package does).
 gerador=$top/imaging/testing/SyntheticPictures.cpp
 if [ -e "$gerador" ]; then
   gobjects=()
@@ -112,6 +113,7 @@ if [ -e "$gerador" ]; then
   em++ -O2 -msimd128 -fno-exceptions "${gobjects[@]}" \
     -o "$out/cmc7-gerador.mjs" \
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=criaGerador \
-    -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 \
-    -sEXPORTED_FUNCTIONS="$gexports" -sEXPORTED_RUNTIME_METHODS=[] -sTEXTDECODER=2
+    -sENVIRONMENT=web,worker -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 \
+    -sEXPORTED_FUNCTIONS="$gexports" -sEXPORTED_RUNTIME_METHODS=[] \
+    -sINCOMING_MODULE_JS_API=[wasmBinary] -sTEXTDECODER=2
 fi

@@ -2,7 +2,7 @@
 // (imaging/testing, built by web/scripts/build.sh into the build folder as
 // cmc7-gerador.mjs), and the files made from its pictures: a camera clip
 // for Chromium's fake camera, PGM.
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -27,7 +27,8 @@ export async function carregaGerador() {
     throw new Error(`${modulo} não existe: rode web/scripts/build.sh ${PASTA_BUILD}`);
   }
   const { default: criaGerador } = await import(pathToFileURL(modulo));
-  const g = (await criaGerador()).asm;
+  const wasmBinary = readFileSync(join(PASTA_BUILD, 'cmc7-gerador.wasm'));
+  const g = (await criaGerador({ wasmBinary })).asm;
   return (opcoes = {}) => {
     const cena = { ...PADRAO, ...opcoes };
     const banda = Buffer.from(opcoes.banda ?? '<23728624<0480001735>900009826421:', 'latin1');

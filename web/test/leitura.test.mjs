@@ -17,7 +17,7 @@ const TELA = process.env.CMC7_WEB_FOTO_SCREENSHOT ?? join(PASTA_BUILD, 'web-foto
 const BANDA = '<23728624<0480001735>946600982642:';
 const PARTES = ['048', '237', '2862', '4660098264', '000173']; // Comp, Banco, Agência, Conta, Cheque
 const IDS_PARTES = ['cComp', 'cBanco', 'cAgencia', 'cConta', 'cCheque'];
-const OUTRA = '<34101234<0180000005>000000000000:'; // what eBanda held before a failed reading
+const OUTRA = '<34101234<0180000055>800000000000:'; // what eBanda held before a failed reading
 
 let servidor;
 let pasta;
