@@ -51,10 +51,12 @@ async function decodifica(arquivo) {
   return bitmap;
 }
 
+// The reading, with the size of the picture as read (a photo's after its
+// orientation) and the milliseconds the reader took.
 function le(imagem) {
   const inicio = performance.now();
   const r = leImagem(imagem);
-  return { ...r, ms: performance.now() - inicio };
+  return { ...r, largura: imagem.width, altura: imagem.height, ms: performance.now() - inicio };
 }
 
 self.onmessage = async ({ data }) => {

@@ -266,7 +266,11 @@ if (await iniciaTrabalhador()) {
   secao.hidden = form.hidden;
 }
 
-/** For tests and the benchmark: reads pixels in the worker. */
+// For tests and the benchmark: the worker's whole answer, with the size
+// of the picture read and the reader's milliseconds.
 export function lePixels(imagem) {
   return pede({ tipo: 'pixels', imagem });
+}
+export function leFoto(arquivo) {
+  return pede({ tipo: 'foto', arquivo });
 }

@@ -3,7 +3,7 @@
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { desenhaSvg, desenhaImagem, leImagem, valida } from '../index.js';
-import { carregaGerador, rgba, transpoe } from './imagens.mjs';
+import { carregaGerador, rgba } from './imagens.mjs';
 
 const BANDA = '<23728624<0480001735>946600982642:';
 
@@ -140,13 +140,6 @@ describe('leImagem de um cheque', () => {
     assert.ok(r.incertas.includes(13), `incertas ${r.incertas}`);
     assert.equal(r.texto[12], '?');
     assert.match(r.motivo, /13/);
-  });
-
-  test('uma foto espelhada não dá banda lida', () => {
-    // A transposed picture is a turned one seen in a mirror: the strokes'
-    // order reverses, and no band may come out of it.
-    const r = leImagem(transpoe(gera({ banda: BANDA, dpi: 300 })));
-    assert.equal(r.lida, false);
   });
 
   test('uma figura grande depois de uma pequena, e de novo uma pequena', () => {

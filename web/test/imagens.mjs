@@ -55,11 +55,15 @@ export function rgba({ data, width, height }) {
   return { data: out, width, height };
 }
 
-/** The picture turned about its main diagonal (rows become columns). */
-export function transpoe({ data, width, height }) {
+/**
+ * The picture turned a quarter to the left, as a phone held upright stores
+ * a landscape scene (EXIF orientation 6 then says to turn it back).
+ */
+export function giraAEsquerda({ data, width, height }) {
   const out = new Uint8Array(data.length);
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) out[x * height + y] = data[y * width + x];
+  // The stored row y' is the upright column width-1-y'.
+  for (let y = 0; y < width; ++y) {
+    for (let x = 0; x < height; ++x) out[y * height + x] = data[x * width + (width - 1 - y)];
   }
   return { data: out, width: height, height: width };
 }

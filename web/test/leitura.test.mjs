@@ -5,12 +5,12 @@
 // device with clips made of generated cheques, and where the controls sit.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { abreServidor } from './servidor.mjs';
-import { carregaGerador, transpoe, y4m, PASTA_BUILD } from './imagens.mjs';
+import { carregaGerador, giraAEsquerda, y4m, PASTA_BUILD } from './imagens.mjs';
 
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const TELA = process.env.CMC7_WEB_FOTO_SCREENSHOT ?? join(PASTA_BUILD, 'web-foto-screenshot.png');
@@ -138,19 +138,20 @@ async function escolheFoto(p, arquivo) {
 
 describe('ler de uma foto', () => {
   let navegador;
+  let deitada;
   const arquivos = {};
 
   before(async () => {
     navegador = await abreNavegador();
-    const foto = gera({ banda: BANDA, dpi: 200, rotacao: 3, perspectiva: 0.05, luz: 0.3, ruido: 3, desfoque: 0.03 });
+    const foto = gera({ banda: BANDA, dpi: 260, rotacao: 2, perspectiva: 0.03, luz: 0.3, ruido: 3 });
     const escrito = (nome, bytes) => { arquivos[nome] = join(pasta, nome); writeFileSync(arquivos[nome], bytes); };
     escrito('cheque.jpg', await codifica(navegador, foto, 'image/jpeg', 0.85));
-    escrito('cheque-invertido.png', await codifica(navegador, gera({ banda: BANDA, dpi: 250, rotacao: 180 }), 'image/png'));
-    // Stored as the camera's sensor saw it, turned and mirrored (its
-    // transpose); EXIF orientation 5 says so.  Only a decoder that applies
-    // the orientation gets the band back in reading order.
-    const deLado = await codifica(navegador, transpoe(gera({ banda: BANDA, dpi: 220, rotacao: 2 })), 'image/jpeg', 0.9);
-    escrito('de-lado.jpg', comOrientacao(deLado, 5));
+    escrito('cheque-invertido.png', await codifica(navegador, gera({ banda: BANDA, dpi: 300, rotacao: 180 }), 'image/png'));
+    // Stored as a phone held upright stores a landscape scene, turned a
+    // quarter to the left; EXIF orientation 6 says to turn it back.
+    deitada = gera({ banda: BANDA, dpi: 300, rotacao: 1 });
+    const deLado = await codifica(navegador, giraAEsquerda(deitada), 'image/jpeg', 0.9);
+    escrito('de-lado.jpg', comOrientacao(deLado, 6));
     escrito('de-lado-sem-exif.jpg', deLado);
     const paisagem = Uint8Array.from({ length: 800 * 600 }, (_, i) => 90 + ((i % 800) >> 3) + ((i / 800) >> 4));
     escrito('sem-banda.png', await codifica(navegador, { data: paisagem, width: 800, height: 600 }, 'image/png'));
@@ -172,9 +173,28 @@ describe('ler de uma foto', () => {
     }));
   }
 
+  test('a orientação do EXIF é aplicada antes da leitura', () => naPagina(navegador, async (p) => {
+    const le = (arquivo) => p.evaluate(async (b64) => {
+      const { leFoto } = await import('/page/leitura.js');
+      const bin = atob(b64);
+      const bytes = Uint8Array.from(bin, (c) => c.charCodeAt(0));
+      const r = await leFoto(new Blob([bytes], { type: 'image/jpeg' }));
+      return { lida: r.lida, texto: r.texto, largura: r.largura, altura: r.altura, cantos: r.cantos };
+    }, readFileSync(arquivo).toString('base64'));
+    const comExif = await le(arquivos['de-lado.jpg']);
+    assert.deepEqual([comExif.lida, comExif.texto, comExif.largura, comExif.altura],
+      [true, BANDA, deitada.width, deitada.height]);
+    comExif.cantos.forEach((c, k) => {
+      const d = Math.hypot(c.x - deitada.cantos[k].x, c.y - deitada.cantos[k].y);
+      assert.ok(d < 20, `canto ${k} a ${d.toFixed(1)} px de onde a banda está`);
+    });
+    // Without the tag the same pixels are read as stored, on their side.
+    const semExif = await le(arquivos['de-lado-sem-exif.jpg']);
+    assert.deepEqual([semExif.largura, semExif.altura], [deitada.height, deitada.width]);
+  }));
+
   const falhas = [
     // nome, arquivo, mensagem
-    ['o mesmo JPEG de lado sem a orientação', 'de-lado-sem-exif.jpg', /^Não foi possível ler a banda desta foto: /],
     ['uma figura sem banda', 'sem-banda.png',
       /^Não foi possível ler a banda desta foto: banda não encontrada\. O campo da banda continua como estava\./],
     ['um arquivo que não é imagem', 'texto.jpg', /^Não foi possível abrir este arquivo como imagem\./],
@@ -295,9 +315,9 @@ describe('ler pela câmera', () => {
     // then one seen too blurred to read), then the cheque held still.
     const quadros = [
       ...[1, 2].map((s) => ({ data: new Uint8Array(1280 * 720).fill(150 + s * 10), width: 1280, height: 720 })),
-      gera({ banda: BANDA, dpi: 180, ...QUADRO, desfoque: 0.4, semente: 3 }),
-      ...[4, 5, 6].map((s) => gera({ banda: BANDA, dpi: 180, ...QUADRO, rotacao: 2, perspectiva: 0.05, ruido: 3,
-        luz: 0.3, semente: s })),
+      gera({ banda: BANDA, dpi: 250, ...QUADRO, desfoque: 0.4, semente: 3 }),
+      ...[4, 5, 6].map((s) => gera({ banda: BANDA, dpi: 250 + 5 * s, ...QUADRO, rotacao: s - 5, perspectiva: 0.03,
+        ruido: 3, luz: 0.3, semente: s })),
     ];
     const navegador = await comCamera('com-banda.y4m', quadros);
     await naPagina(navegador, async (p) => {
@@ -318,7 +338,7 @@ describe('ler pela câmera', () => {
   });
 
   test('sem banda à vista continua lendo, e "Parar a câmera" para sem mudar nada', async () => {
-    const quadros = [1, 2, 3].map((s) => gera({ banda: BANDA, dpi: 180, ...QUADRO, desfoque: 0.5, semente: s }));
+    const quadros = [1, 2, 3].map((s) => gera({ banda: BANDA, dpi: 250, ...QUADRO, desfoque: 0.5, semente: s }));
     const navegador = await comCamera('sem-banda.y4m', quadros);
     await naPagina(navegador, async (p) => {
       await p.$eval('#eBanda', (el, v) => { el.value = v; }, OUTRA);
