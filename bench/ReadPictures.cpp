@@ -3,11 +3,17 @@
 // bench/web-camera-bench.mjs) reads exactly the same pixels:
 //
 //   cmc7_read_pictures FOLDER
+//   cmc7_read_pictures --le FILE.pgm...
 //
 // One line per picture on standard output, tab-separated: the PGM file,
 // the band drawn, the text read ("" when none) and 1 when it was read
-// (found, every character confident, check digits right), else 0.
+// (found, every character confident, check digits right), else 0.  With
+// --le, the given pictures are read instead, each several times, and each
+// line gives the file, the text read, 1 or 0, and the median milliseconds.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,47 @@ bool EscrevePgm(const std::string& caminho, const cmc7::GrayImage& imagem)
     std::fprintf(f, "P5\n%d %d\n255\n", imagem.width, imagem.height);
     const bool ok = std::fwrite(imagem.pixels.data(), 1, imagem.pixels.size(), f) == imagem.pixels.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A binary 8-bit PGM as written by EscrevePgm (no comments).
+bool LePgm(const char* caminho, cmc7::GrayImage& imagem)
+{
+    std::FILE* f = std::fopen(caminho, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    int maximo = 0;
+    bool ok = std::fscanf(f, "P5 %d %d %d", &w, &h, &maximo) == 3 && maximo == 255 && w > 0 && h > 0 &&
+              std::fgetc(f) != EOF;
+    if (ok) {
+        imagem = cmc7::GrayImage(w, h);
+        ok = std::fread(imagem.pixels.data(), 1, imagem.pixels.size(), f) == imagem.pixels.size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+int Le(int n, char** arquivos)
+{
+    for (int i = 0; i < n; ++i) {
+        cmc7::GrayImage imagem;
+        if (!LePgm(arquivos[i], imagem)) {
+            std::fprintf(stderr, "cmc7_read_pictures: não foi possível ler %s\n", arquivos[i]);
+            return 2;
+        }
+        std::vector<double> ms;
+        cmc7::BandaLida r;
+        for (int k = 0; k < 5; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            r = cmc7::LeBandaImagem(imagem.view());
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%s\t%s\t%d\t%.2f\n", arquivos[i], r.Texto.c_str(), r.Lida() ? 1 : 0, ms[ms.size() / 2]);
+    }
+    return 0;
 }
 
 std::vector<cmc7::sintetico::Cena> Matriz()
@@ -88,8 +135,11 @@ std::vector<cmc7::sintetico::Cena> Matriz()
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--le") == 0) {
+        return Le(argc - 2, argv + 2);
+    }
     if (argc != 2) {
-        std::fputs("uso: cmc7_read_pictures PASTA\n", stderr);
+        std::fputs("uso: cmc7_read_pictures PASTA | --le ARQUIVO.pgm...\n", stderr);
         return 2;
     }
     const std::string pasta = argv[1];

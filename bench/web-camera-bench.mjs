@@ -18,7 +18,7 @@
 // Needs the package and the test generator built (web/scripts/build.sh,
 // default build folder build-web).
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -40,6 +40,15 @@ const NATIVO = opcao('--nativo', null);
 const BANDA = '<23728624<0480001735>946600982642:';
 const mediana = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const f1 = (x) => x.toFixed(1);
+
+function programaNativo() {
+  const programa = join(NATIVO, 'bench', 'cmc7_read_pictures');
+  if (!existsSync(programa)) {
+    console.error(`${programa} não existe: construa com -DCMC7_BUILD_BENCH=ON`);
+    process.exit(2);
+  }
+  return programa;
+}
 
 const perfil = mkdtempSync(join(tmpdir(), 'cmc7-bench-chromium-'));
 const navegador = await puppeteer.launch({
@@ -146,17 +155,28 @@ for (let rodada = 0; rodada < 2; ++rodada) {
 console.log(`quadro 1280 x 720 (${quadros.length} quadros, mediana): Chromium ${f1(mediana(noNavegador))} ms no worker `
   + `(${f1(mediana(idaEVolta))} ms com a ida e a volta à página), Node ${f1(mediana(noNode))} ms; `
   + `razão ${(mediana(noNavegador) / mediana(noNode)).toFixed(2)}; lidos ${lidasNavegador} e ${lidasNode}`);
+if (NATIVO) {
+  // The same frames read by the native reader, as a second reference.
+  const pasta = join(topo, 'bench', 'out', 'quadros');
+  mkdirSync(pasta, { recursive: true });
+  const arquivos = quadros.map((q, i) => {
+    const arquivo = join(pasta, `${String(i).padStart(3, '0')}.pgm`);
+    writeFileSync(arquivo, Buffer.concat([Buffer.from(`P5\n${q.width} ${q.height}\n255\n`), q.data]));
+    return arquivo;
+  });
+  const linhas = execFileSync(programaNativo(), ['--le', ...arquivos], { encoding: 'utf8' }).trim().split('\n');
+  const ms = linhas.map((l) => Number(l.split('\t')[3]));
+  const lidas = linhas.filter((l) => l.split('\t')[2] === '1').length;
+  console.log(`os mesmos quadros no leitor nativo: ${f1(mediana(ms))} ms (mediana de 5 leituras de cada), lidos ${lidas}; `
+    + `Chromium/nativo ${(mediana(noNavegador) / mediana(ms)).toFixed(2)}`);
+}
 await navegador.close();
 rmSync(perfil, { recursive: true, force: true });
 
 // ---- 3. WebAssembly against native ----------------------------------------------------
 
 if (NATIVO) {
-  const programa = join(NATIVO, 'bench', 'cmc7_read_pictures');
-  if (!existsSync(programa)) {
-    console.error(`${programa} não existe: construa com -DCMC7_BUILD_BENCH=ON`);
-    process.exit(2);
-  }
+  const programa = programaNativo();
   const pasta = join(topo, 'bench', 'out', 'fotos');
   mkdirSync(pasta, { recursive: true });
   // The native program generates every case of its matrix, writes it as
