@@ -1,10 +1,27 @@
 // Form1's handlers in the page, each doing what the desktop window's does,
 // with every rule asked of the band engine.
+
+// The hints are tooltips, which only a pointer reaches.  Each is also
+// written out in the list of hints the phone layout shows, and is its
+// field's description for a screen reader.
+for (const campo of document.querySelectorAll('#Form1 [title]')) {
+  const termo = document.createElement('dt');
+  termo.textContent = campo.closest('.campo').querySelector('.legenda').textContent;
+  const dica = document.createElement('dd');
+  dica.id = `dica-${campo.id}`;
+  dica.textContent = campo.title;
+  campo.setAttribute('aria-describedby', dica.id);
+  document.querySelector('#dicas dl').append(termo, dica);
+}
+
+// Without the engine nothing on the window works: say so above it and turn
+// every control off.
 let motor;
 try {
   motor = await import('../index.js');
 } catch (erro) {
   document.getElementById('semMotor').hidden = false;
+  for (const controle of document.querySelectorAll('#Form1 input, #Form1 button')) controle.disabled = true;
   throw erro;
 }
 const { completaZeros, dvAgencia, modulo11, gera, apara, leBanda } = motor;

@@ -374,6 +374,16 @@ describe('layout', () => {
     });
   }));
 
+  test('na tela larga só aparecem os controles e rótulos da janela', () => naJanela(async (p) => {
+    const mostrados = await p.$$eval('#Form1 [id]', (els) => els.filter((el) => el.getClientRects().length > 0)
+      .map((el) => el.id).sort());
+    assert.deepEqual(mostrados, ['Label1', 'Label2', 'Label3', 'Label4', 'Label5', 'Label6', 'Label7', 'Label8',
+      'Label9', 'Label10', 'Label11', 'Label12', 'Label13', 'Label14', 'Label15',
+      'eComp', 'eBanco', 'eAgencia', 'eDVAgencia', 'eC1', 'eRazao', 'eConta', 'eC2', 'eCheque', 'eC3', 'eTipif',
+      'btGerar', 'Gerada1', 'eBanda', 'cComp', 'cBanco', 'cAgencia', 'cConta', 'cCheque', 'btValida', 'Gerada2',
+      'btSair'].sort());
+  }));
+
   test('a moldura mede 507 × 409 como a janela, com a área cliente de 491 × 370 dentro', () => naJanela(async (p) => {
     const medidas = await p.evaluate(() => {
       const fora = document.querySelector('.moldura').getBoundingClientRect();
@@ -410,20 +420,114 @@ describe('layout', () => {
     assert.equal(await valor(p, 'eComp'), '018');
     assert.equal(await foco(p), 'eBanco');
   }, 390, 844));
+
+  test('num telefone as partes da banda têm legendas, na ordem da banda', () => naJanela(async (p) => {
+    await preenche(p, 'eBanda', '<23728624>0480001735>9*466*00982642:');
+    await p.click('#btValida');
+    // Each part field in reading order: its accessible name, the visible
+    // text just above it, and its value.
+    const partes = await p.$$eval('.parte', (els) => els
+      .map((el) => ({ el, r: el.getBoundingClientRect() }))
+      .sort((a, b) => a.r.top - b.r.top || a.r.left - b.r.left)
+      .map(({ el, r }) => {
+        const acima = [...document.querySelectorAll('#Form1 *')].find((x) => {
+          const q = x.getBoundingClientRect();
+          return x.children.length === 0 && x.textContent.trim() !== '' && q.width > 0 && q.bottom <= r.top + 1 && q.bottom >= r.top - 8
+            && q.left < r.right && q.right > r.left;
+        });
+        return { id: el.id, acima: acima?.textContent.trim(), valor: el.value };
+      }));
+    const nomes = [];
+    for (const { id } of partes) nomes.push((await p.accessibility.snapshot({ root: await p.$(`#${id}`) })).name);
+    assert.deepEqual(partes.map(({ acima, valor: v }) => [acima, v]), [
+      ['Banco', '237'], ['Agência', '2862'], ['Comp', '048'], ['Cheque', '000173'], ['Conta', '4660098264'],
+    ]);
+    assert.deepEqual(nomes, ['Banco', 'Agência', 'Comp', 'Cheque', 'Conta']);
+  }, 390, 844));
+
+  test('num telefone as dicas se alcançam sem passar o mouse', () => naJanela(async (p) => {
+    const campos = await p.$$eval('#Form1 [title]', (els) => els.map((el) => [el.id, el.title]));
+    assert.equal(campos.length, 4);
+    // Read by a screen reader with the field, and shown with a tap.
+    for (const [id, dica] of campos) {
+      const { description } = await p.accessibility.snapshot({ root: await p.$(`#${id}`) });
+      assert.equal(description, dica.replace(/\n/g, ' '), id);
+    }
+    await p.tap('#dicas summary');
+    const mostradas = await p.$$eval('#Form1 [title]', (els) => els.map((el) => {
+      const dica = document.getElementById(el.getAttribute('aria-describedby'));
+      const r = dica.getBoundingClientRect();
+      return [el.id, dica.innerText, r.width > 0 && r.left >= 0 && r.right <= innerWidth];
+    }));
+    assert.deepEqual(mostradas, campos.map(([id, dica]) => [id, dica, true]));
+  }, 390, 844));
+
+  test('num telefone todo texto tem contraste AA (4,5:1), os campos de exibição também', () => naJanela(async (p) => {
+    await p.click('#btValida'); // an invalid band: the red message and the box
+    await p.keyboard.press('Enter');
+    await p.tap('#dicas summary');
+    const fracos = await p.evaluate(() => {
+      const cores = (texto) => (texto.match(/rgba?\([^)]*\)/g) ?? []).map((c) => c.match(/[\d.]+/g).map(Number));
+      const luz = ([r, g, b]) => {
+        const f = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+        return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+      };
+      // The colours behind an element: a gradient's every stop, else the
+      // first opaque background among it and its ancestors.
+      const fundos = (el) => {
+        for (; el; el = el.parentElement) {
+          const estilo = getComputedStyle(el);
+          const gradiente = cores(estilo.backgroundImage);
+          if (gradiente.length > 0) return gradiente;
+          const [cor] = cores(estilo.backgroundColor);
+          if (cor.length < 4 || cor[3] === 1) return [cor];
+        }
+        return [[255, 255, 255]];
+      };
+      const temTexto = (el) => (el instanceof HTMLInputElement ? el.value !== ''
+        : [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== ''));
+      return [...document.querySelectorAll('#Form1 *')]
+        .filter((el) => el.getClientRects().length > 0 && temTexto(el))
+        .map((el) => {
+          const estilo = getComputedStyle(el);
+          const [texto] = cores(estilo.webkitTextFillColor);
+          const l = luz(texto);
+          const razao = Math.min(...fundos(el).map((f) => {
+            const m = luz(f);
+            return (Math.max(l, m) + 0.05) / (Math.min(l, m) + 0.05);
+          })) * Number(estilo.opacity);
+          return [el.id || el.className || el.tagName, Math.round(razao * 100) / 100];
+        })
+        .filter(([, razao]) => razao < 4.5);
+    });
+    assert.deepEqual(fracos, []);
+  }, 390, 844));
 });
 
-test('sem o motor, a página diz que não vai funcionar', async () => {
-  const p = await navegador.newPage();
-  try {
-    await p.setRequestInterception(true);
-    p.on('request', (r) => (r.url().endsWith('/dist/cmc7-wasm.mjs') ? r.abort() : r.continue()));
-    await p.goto(`${servidor.url}/page/index.html`);
-    const aviso = await p.waitForSelector('#semMotor:not([hidden])');
-    assert.match(await aviso.evaluate((el) => el.textContent), /não conseguiu carregar o motor/);
-  } finally {
-    await p.close();
-  }
-});
+for (const [largura, altura] of [[560, 470], [390, 844]]) {
+  test(`sem o motor, a página diz no alto que não vai funcionar e desliga os controles (${largura} × ${altura})`, async () => {
+    const p = await navegador.newPage();
+    try {
+      await p.setViewport({ width: largura, height: altura });
+      await p.setRequestInterception(true);
+      p.on('request', (r) => (r.url().endsWith('/dist/cmc7-wasm.mjs') ? r.abort() : r.continue()));
+      await p.goto(`${servidor.url}/page/index.html`);
+      const aviso = await p.waitForSelector('#semMotor:not([hidden])');
+      assert.match(await aviso.evaluate((el) => el.textContent), /não conseguiu carregar o motor/);
+      const estado = await p.evaluate(() => {
+        const r = document.getElementById('semMotor').getBoundingClientRect();
+        return {
+          noAlto: r.top >= 0 && r.bottom <= document.querySelector('.moldura').getBoundingClientRect().top,
+          ligados: [...document.querySelectorAll('#Form1 input, #Form1 button')].filter((el) => !el.disabled)
+            .map((el) => el.id),
+        };
+      });
+      assert.deepEqual(estado, { noAlto: true, ligados: [] });
+    } finally {
+      await p.close();
+    }
+  });
+}
 
 test('a página como a janela, para o README', () => naJanela(async (p) => {
   const teclas = ['48', 'Enter', '237', 'Enter', '2862', 'Enter', '466', 'Enter', '98264', 'Enter',

@@ -144,9 +144,9 @@ describe('linha superior', () => {
   });
 });
 
-// A field read through a getter may itself call the package; the call
-// being made must still see every field as it was read.
-describe('campos lidos por getters que chamam o pacote', () => {
+// A field's getter, or a method of the bytes given, may itself call the
+// package; the call being made must still see its input as it was given.
+describe('chamadas ao pacote feitas durante outra chamada', () => {
   const campos = { banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000098264', tipo: '5', prefixo: '466' };
   const chamadas = [
     ['valida', () => valida(BANDA)],
@@ -185,6 +185,20 @@ describe('campos lidos por getters que chamam o pacote', () => {
       });
     });
   }
+
+  test('validaLinhas com um Uint8Array cujos métodos chamam o pacote', () => {
+    class Intrometida extends Uint8Array {
+      subarray(...a) { for (const [, chamada] of chamadas) chamada(); return super.subarray(...a); }
+      indexOf(...a) { validaLinhas(Buffer.from('xx\n'.repeat(1000))); return super.indexOf(...a); }
+      lastIndexOf(...a) { validaLinhas(Buffer.from('xx\n'.repeat(1000))); return super.lastIndexOf(...a); }
+    }
+    // Three blocks, the second one line longer than a block.
+    const texto = `${BANDA}\nxx\n`.repeat(40000) + ' '.repeat(1 << 20) + `\n${BANDA}\n`.repeat(30000);
+    const esperado = validaLinhas(Buffer.from(texto));
+    const r = validaLinhas(Intrometida.from(Buffer.from(texto)));
+    assert.deepEqual([r.linhas, r.validas], [esperado.linhas, esperado.validas]);
+    assert.deepEqual(r.veredictos, esperado.veredictos);
+  });
 });
 
 describe('validaLinhas', () => {
