@@ -2,9 +2,9 @@
 //
 //   node bench/web-camera-bench.mjs [--quadros N] [--antes WEB_DIR] [--nativo BUILD_DIR]
 //
-// 1. The page's first load: bytes transferred until it is ready (Debian's
-//    headless Chromium, the tests' static server), and, with --antes, the
-//    same for another copy of web/ (say, main's, built) for the difference.
+// 1. The page's first load: the bytes the tests' static server sent until
+//    the page was ready in Debian's headless Chromium, and, with --antes,
+//    the same for another copy of web/ (say, main's, built).
 // 2. Milliseconds per 1280 x 720 camera frame read by the WebAssembly reader
 //    in the page's worker in Chromium, next to the same frames read by the
 //    same package in Node in this run (the reference: the ratio says what
@@ -61,29 +61,21 @@ const navegador = await puppeteer.launch({
 
 // ---- 1. First load ----------------------------------------------------------------
 
+// Every body the server sent until the page was ready (the test server
+// compresses nothing and the cache is off), the worker's requests included.
 async function primeiraCarga(raiz) {
   const servidor = await abreServidor(raiz);
   const pagina = await navegador.newPage();
   try {
-    const cdp = await pagina.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-    let bytes = 0;
-    let pedidos = 0;
-    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; pedidos += 1; });
-    // Workers' requests come through their own targets: counted too.
-    const alvos = [];
-    navegador.on('targetcreated', async (t) => {
-      if (t.type() !== 'worker') return;
-      const s = await t.createCDPSession();
-      alvos.push(s);
-      await s.send('Network.enable').catch(() => {});
-      s.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; pedidos += 1; });
-    });
+    await pagina.setCacheEnabled(false);
     await pagina.goto(`${servidor.url}/page/index.html`, { waitUntil: 'load' });
     await pagina.waitForSelector('html[data-pronta]');
     await new Promise((ok) => setTimeout(ok, 300));
-    return { bytes, pedidos };
+    return {
+      bytes: servidor.servidos.reduce((soma, s) => soma + s.bytes, 0),
+      pedidos: servidor.servidos.length,
+      arquivos: servidor.servidos.map((s) => s.caminho),
+    };
   } finally {
     await pagina.close();
     await servidor.fecha();
@@ -91,7 +83,8 @@ async function primeiraCarga(raiz) {
 }
 
 const depois = await primeiraCarga(join(topo, 'web'));
-console.log(`primeira carga: ${depois.pedidos} pedidos, ${(depois.bytes / 1024).toFixed(1)} KiB transferidos`);
+console.log(`primeira carga: ${depois.pedidos} pedidos, ${(depois.bytes / 1024).toFixed(1)} KiB transferidos `
+  + `(${depois.arquivos.join(' ')})`);
 if (ANTES) {
   const antes = await primeiraCarga(ANTES);
   console.log(`antes (${ANTES}): ${antes.pedidos} pedidos, ${(antes.bytes / 1024).toFixed(1)} KiB; `

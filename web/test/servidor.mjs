@@ -16,6 +16,9 @@ const tipos = {
 
 export async function abreServidor(raiz = pacote) {
   raiz = normalize(raiz + sep);
+  // What was served, for a measure of a page's load: every request, the
+  // bytes of each body sent.
+  const servidos = [];
   const servidor = createServer(async (req, res) => {
     const caminho = normalize(join(raiz, decodeURIComponent(new URL(req.url, 'http://x').pathname)));
     if (!caminho.startsWith(raiz) || caminho.includes(`${sep}node_modules${sep}`) || req.method !== 'GET') {
@@ -24,11 +27,16 @@ export async function abreServidor(raiz = pacote) {
     }
     try {
       const corpo = await readFile(caminho);
+      servidos.push({ caminho: req.url, bytes: corpo.length });
       res.writeHead(200, { 'content-type': tipos[extname(caminho)] ?? 'application/octet-stream' }).end(corpo);
     } catch {
       res.writeHead(404).end();
     }
   });
   await new Promise((ok) => servidor.listen(0, '127.0.0.1', ok));
-  return { url: `http://127.0.0.1:${servidor.address().port}`, fecha: () => new Promise((ok) => servidor.close(ok)) };
+  return {
+    url: `http://127.0.0.1:${servidor.address().port}`,
+    servidos,
+    fecha: () => new Promise((ok) => servidor.close(ok)),
+  };
 }
