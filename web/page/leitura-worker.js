@@ -59,11 +59,18 @@ function le(imagem) {
   return { ...r, largura: imagem.width, altura: imagem.height, ms: performance.now() - inicio };
 }
 
+let bytesDoMotor = null;
+
+async function carrega() {
+  const motor = await criaMotor({ wasmBinary: bytesDoMotor });
+  ({ leImagem } = criaLeitorDeImagem(motor.asm));
+}
+
 self.onmessage = async ({ data }) => {
   if (data.tipo === 'motor') {
     try {
-      const motor = await criaMotor({ wasmBinary: data.wasm });
-      ({ leImagem } = criaLeitorDeImagem(motor.asm));
+      bytesDoMotor = data.wasm;
+      await carrega();
       self.postMessage({ tipo: 'pronto' });
     } catch (e) {
       self.postMessage({ tipo: 'falhou', mensagem: String(e?.message ?? e) });
@@ -87,5 +94,11 @@ self.onmessage = async ({ data }) => {
   } catch (e) {
     data.bitmap?.close?.();
     self.postMessage({ id, erro: String(e?.message ?? e), doUsuario: e instanceof ErroFoto });
+    // A trap in the WebAssembly (memory refused, say) leaves its instance
+    // unusable: the next picture gets a fresh one.
+    if (e instanceof WebAssembly.RuntimeError) {
+      leImagem = null;
+      await carrega().catch(() => {});
+    }
   }
 };
