@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { abreServidor } from './servidor.mjs';
+import { desenhaImagem } from '../index.js';
 import { carregaGerador, giraAEsquerda, y4m, PASTA_BUILD } from './imagens.mjs';
 
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
@@ -139,10 +140,12 @@ async function escolheFoto(p, arquivo) {
 describe('ler de uma foto', () => {
   let navegador;
   let deitada;
+  let banda300;
   const arquivos = {};
 
   before(async () => {
     navegador = await abreNavegador();
+    banda300 = desenhaImagem(BANDA, 300);
     const foto = gera({ banda: BANDA, dpi: 260, rotacao: 2, perspectiva: 0.03, luz: 0.3, ruido: 3 });
     const escrito = (nome, bytes) => { arquivos[nome] = join(pasta, nome); writeFileSync(arquivos[nome], bytes); };
     escrito('cheque.jpg', await codifica(navegador, foto, 'image/jpeg', 0.85));
@@ -211,6 +214,31 @@ describe('ler de uma foto', () => {
       assert.equal(await p.$eval('#caixa', (d) => d.open), false);
     }));
   }
+
+  test('uma foto de mais de 16 megapixels é reduzida antes da leitura', () => naPagina(navegador, async (p) => {
+    const r = await p.evaluate(async (b64, w, h) => {
+      // The band drawn at 300 dpi in the middle of a white 5000 x 3500 photo.
+      const bin = atob(b64);
+      const banda = new ImageData(w, h);
+      for (let i = 0; i < bin.length; ++i) {
+        banda.data.fill(bin.charCodeAt(i), 4 * i, 4 * i + 3);
+        banda.data[4 * i + 3] = 255;
+      }
+      const tela = new OffscreenCanvas(5000, 3500);
+      const ctx = tela.getContext('2d');
+      ctx.fillStyle = '#fff';
+      ctx.fillRect(0, 0, 5000, 3500);
+      ctx.putImageData(banda, 1800, 1700);
+      const foto = await tela.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+      const { leFoto } = await import('/page/leitura.js');
+      const lida = await leFoto(foto);
+      return { lida: lida.lida, texto: lida.texto, pixels: lida.largura * lida.altura, proporcao: lida.largura / lida.altura };
+    }, Buffer.from(banda300.data).toString('base64'), banda300.width, banda300.height);
+    assert.equal(r.texto, BANDA);
+    assert.equal(r.lida, true);
+    assert.ok(r.pixels <= 16_000_000 && r.pixels > 15_900_000, `${r.pixels} pixels`);
+    assert.ok(Math.abs(r.proporcao - 5000 / 3500) < 0.001);
+  }));
 
   test('a mesma foto escolhida de novo é lida de novo', () => naPagina(navegador, async (p) => {
     await escolheFoto(p, arquivos['cheque.jpg']);
@@ -288,6 +316,21 @@ describe('os controles de leitura', () => {
     }
     assert.ok(await p.evaluate(() => document.documentElement.scrollWidth) <= 390);
   }, 390, 844));
+
+  test('sem o worker de leitura, os controles não aparecem e a janela funciona', async () => {
+    const p = await navegador.newPage();
+    try {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => (r.url().endsWith('/page/leitura-worker.js') ? r.abort() : r.continue()));
+      await p.goto(`${servidor.url}/page/index.html`);
+      await p.waitForSelector('html[data-pronta]');
+      assert.equal(await p.$eval('#leitura', (s) => s.hidden), true);
+      await p.click('#btGerar');
+      assert.equal(await valor(p, 'Gerada1'), '<00000009<0000000005>000000000000:');
+    } finally {
+      await p.close();
+    }
+  });
 
   test('fechar a janela esconde os controles; abrir de novo os traz', () => naPagina(navegador, async (p) => {
     await p.click('#btSair');
