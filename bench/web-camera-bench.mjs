@@ -111,21 +111,34 @@ await pagina.goto(`${servidor.url}/page/index.html`);
 await pagina.waitForSelector('html[data-pronta]');
 const noNavegador = [];
 const idaEVolta = [];
+const comoCamera = [];
 let lidasNavegador = 0;
 for (let rodada = 0; rodada < 2; ++rodada) {
   for (const q of quadros) {
     const r = await pagina.evaluate(async (b64, width, height) => {
-      const { lePixels } = await import('/page/leitura.js');
+      const { lePixels, leQuadro } = await import('/page/leitura.js');
       const bin = atob(b64);
       const data = new Uint8Array(bin.length);
       for (let i = 0; i < bin.length; ++i) data[i] = bin.charCodeAt(i);
-      const t0 = performance.now();
+      let t0 = performance.now();
       const res = await lePixels({ data, width, height });
-      return { ms: res.ms, total: performance.now() - t0, lida: res.lida };
+      const total = performance.now() - t0;
+      // As the camera's frames go: an ImageBitmap handed to the worker,
+      // drawn on its canvas, its pixels read back, then the reader.
+      const rgba = new ImageData(width, height);
+      for (let i = 0; i < data.length; ++i) {
+        rgba.data.fill(data[i], 4 * i, 4 * i + 3);
+        rgba.data[4 * i + 3] = 255;
+      }
+      const bitmap = await createImageBitmap(rgba);
+      t0 = performance.now();
+      await leQuadro(bitmap);
+      return { ms: res.ms, total, camera: performance.now() - t0, lida: res.lida };
     }, Buffer.from(q.data).toString('base64'), q.width, q.height);
     if (rodada === 1) { // the first round warms up
       noNavegador.push(r.ms);
       idaEVolta.push(r.total);
+      comoCamera.push(r.camera);
       lidasNavegador += r.lida ? 1 : 0;
     }
   }
@@ -146,7 +159,8 @@ for (let rodada = 0; rodada < 2; ++rodada) {
   }
 }
 console.log(`quadro 1280 x 720 (${quadros.length} quadros, mediana): Chromium ${f1(mediana(noNavegador))} ms no worker `
-  + `(${f1(mediana(idaEVolta))} ms com a ida e a volta à página), Node ${f1(mediana(noNode))} ms; `
+  + `(${f1(mediana(idaEVolta))} ms com a ida e a volta à página, ${f1(mediana(comoCamera))} ms como um quadro `
+  + `da câmera), Node ${f1(mediana(noNode))} ms; `
   + `razão ${(mediana(noNavegador) / mediana(noNode)).toFixed(2)}; lidos ${lidasNavegador} e ${lidasNode}`);
 if (NATIVO) {
   // The same frames read by the native reader, as a second reference.

@@ -274,3 +274,6 @@ export function lePixels(imagem) {
 export function leFoto(arquivo) {
   return pede({ tipo: 'foto', arquivo });
 }
+export function leQuadro(bitmap) {
+  return pede({ tipo: 'quadro', bitmap }, [bitmap]);
+}
