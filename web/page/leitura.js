@@ -119,7 +119,7 @@ eFoto.addEventListener('change', async () => {
   try {
     const r = await pede({ tipo: 'foto', arquivo });
     if (!usa(r, 'da foto')) {
-      avisa(`Não foi possível ler a banda desta foto: ${r.motivo}. O campo da banda continua como estava. `
+      avisa(`Não foi possível ler a banda desta foto: ${r.motivo.replace(/\.$/, '')}. O campo da banda continua como estava. `
         + 'Tente outra foto, com a banda inteira, nítida e bem iluminada.', 'erro');
     }
   } catch (e) {
