@@ -380,7 +380,7 @@ TEST_F(Tool, HelpVersionAndUsageErrors)
     EXPECT_EQ(Run({}).status, 2);
     const Result unknown = Run({"apaga"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, "cmc7: comando desconhecido: apaga (valida, gera ou digitos; veja cmc7 --help)\n");
+    EXPECT_EQ(unknown.err, "cmc7: comando desconhecido: apaga (valida, gera, digitos, desenha ou le-imagem; veja cmc7 --help)\n");
 }
 
 // A band as `gera` makes it from the top-line fields, to compare rows with.

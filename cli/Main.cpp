@@ -1,7 +1,8 @@
 // cmc7: the CMC-7 band of Brazilian cheques on the command line, for batch
 // work: validate and split files of captured bands, generate bands, compute
-// the top line's check digits.
+// the top line's check digits, draw a band and read bands from pictures.
 #include "Commands.h"
+#include "ImageCommands.h"
 #include "Output.h"
 
 #include <cerrno>
@@ -29,6 +30,8 @@ constexpr const char* kUsage =
     "                        compe, banco, agência, cheque e conta\n"
     "  gera                  gera a banda a partir da linha superior do cheque\n"
     "  digitos               dígito da agência e C1, C2, C3 da linha superior\n"
+    "  desenha               desenha a banda em SVG, PNG, JPEG ou TIFF\n"
+    "  le-imagem ARQUIVO...  lê a banda em imagens PNG, JPEG ou TIFF\n"
     "\n"
     "  cmc7 COMANDO --help   ajuda de cada comando\n"
     "  cmc7 --version        versão\n"
@@ -37,7 +40,9 @@ constexpr const char* kUsage =
     "  cmc7 valida capturas.txt > bandas.tsv\n"
     "  cmc7 gera --banco 237 --agencia 2862 --compe 48 --cheque 173 \\\n"
     "            --conta 98264 --prefixo 466\n"
-    "  cmc7 digitos --compe 18 --banco 341 --agencia 123\n";
+    "  cmc7 digitos --compe 18 --banco 341 --agencia 123\n"
+    "  cmc7 desenha --banda '<23728624<0480001735>946600982642:' --saida b.png\n"
+    "  cmc7 le-imagem cheques.tif\n";
 
 } // namespace
 
@@ -68,7 +73,13 @@ int Run(const std::vector<std::string>& words)
     if (command == "digitos") {
         return cli::Digitos(rest);
     }
-    cli::Complain("comando desconhecido: " + command + " (valida, gera ou digitos; veja cmc7 --help)");
+    if (command == "desenha") {
+        return cli::Desenha(rest);
+    }
+    if (command == "le-imagem") {
+        return cli::LeImagem(rest);
+    }
+    cli::Complain("comando desconhecido: " + command + " (valida, gera, digitos, desenha ou le-imagem; veja cmc7 --help)");
     return cli::kExitError;
 }
 

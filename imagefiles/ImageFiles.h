@@ -39,6 +39,10 @@ std::string LeArquivoImagem(const std::string& caminho,
                             const std::function<void(PaginaImagem&&)>& cadaPagina);
 std::string LeBytesImagem(std::span<const std::uint8_t> bytes,
                           const std::function<void(PaginaImagem&&)>& cadaPagina);
+// The same from an open descriptor (standard input, a pipe): a regular file
+// is mapped, anything else read whole first (up to 1 GiB).  The descriptor
+// stays open.
+std::string LeDescritorImagem(int fd, const std::function<void(PaginaImagem&&)>& cadaPagina);
 
 // Encoders, for the drawing and the tests.  Return false and a Portuguese
 // message in `erro` when the picture cannot be written.

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <numeric>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ReaderParts.h"
 #include "StrokeCode.h"
@@ -282,17 +284,18 @@ float Interpola(const std::vector<float>& p, double u)
 struct Leitura1 {
     char caractere = '?';
     float confianca = 0;
+    float nota = 0; // how well the best pattern fits, against the contrast
 };
 
 // Decodes one character from the profiles (grey, 0 black).
 Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfis, const Lugar& l, double passo,
-                             const std::vector<Padrao>& padroes)
+                             const std::vector<Padrao>& padroes, bool soMediana)
 {
     const double span0 = l.ultimo - l.primeiro;
     const double curto = span0 / 7.2;
     std::array<std::array<float, Codigos>, Perfis> notas{};
     const double centro = (l.primeiro + l.ultimo) / 2;
-    for (std::size_t p = 0; p < Perfis; ++p) {
+    for (std::size_t p = 0; p < (soMediana ? 1u : Perfis); ++p) {
         const std::vector<float>& perfil = perfis[p];
         // Local white and ink: white from the gaps around the character.
         float branco = 0, tinta = 255;
@@ -336,6 +339,10 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     // Each code's notes over the profiles, the highest and lowest dropped.
     std::array<float, Codigos> total{};
     for (int c = 0; c < Codigos; ++c) {
+        if (soMediana) {
+            total[static_cast<std::size_t>(c)] = notas[0][static_cast<std::size_t>(c)];
+            continue;
+        }
         std::array<float, Perfis> v{};
         for (std::size_t p = 0; p < Perfis; ++p) {
             v[p] = notas[p][static_cast<std::size_t>(c)];
@@ -354,14 +361,17 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
             segundo = c;
         }
     }
+    if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "ch %c %.3f vs %c %.3f  span %.2f  l %.1f\n", padroes[static_cast<std::size_t>(primeiro)].caractere, static_cast<double>(total[static_cast<std::size_t>(primeiro)]), padroes[static_cast<std::size_t>(segundo)].caractere, static_cast<double>(total[static_cast<std::size_t>(segundo)]), span0, l.primeiro);
     Leitura1 r;
     const float best = total[static_cast<std::size_t>(primeiro)], second = total[static_cast<std::size_t>(segundo)];
     const char ch = padroes[static_cast<std::size_t>(primeiro)].caractere;
     if (ch == '\0') {
+        r.nota = best;
         return r;
     }
     r.caractere = ch;
-    r.confianca = std::clamp((best - second) / 0.25f, 0.0f, 1.0f) * std::clamp(best / 0.3f, 0.0f, 1.0f);
+    r.nota = best;
+    r.confianca = best > 0 ? std::clamp((best - second) / best / 0.25f, 0.0f, 1.0f) * std::clamp(best / 0.2f, 0.0f, 1.0f) : 0.0f;
     return r;
 }
 
@@ -370,17 +380,29 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
 std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
 {
     const int n = static_cast<int>(mediana.size());
-    // Darkness against the local white and ink, over three pitches.
+    // Darkness against the local white and ink, over three pitches; none
+    // where the local contrast is far below the band's (a light pattern
+    // beside the band, the paper's texture).
     const int janela = static_cast<int>(1.5 * passo);
-    std::vector<float> escuro(static_cast<std::size_t>(n));
+    std::vector<float> escuro(static_cast<std::size_t>(n)), contraste(static_cast<std::size_t>(n));
+    std::vector<float> brancos(static_cast<std::size_t>(n));
     for (int u = 0; u < n; ++u) {
         float branco = 0, tinta = 255;
         for (int i = std::max(0, u - janela); i <= std::min(n - 1, u + janela); ++i) {
             branco = std::max(branco, mediana[static_cast<std::size_t>(i)]);
             tinta = std::min(tinta, mediana[static_cast<std::size_t>(i)]);
         }
-        const float c = branco - tinta;
-        escuro[static_cast<std::size_t>(u)] = c < 15 ? 0 : (branco - mediana[static_cast<std::size_t>(u)]) / c;
+        brancos[static_cast<std::size_t>(u)] = branco;
+        contraste[static_cast<std::size_t>(u)] = branco - tinta;
+    }
+    std::vector<float> ordem(contraste);
+    const std::size_t q75 = ordem.size() * 3 / 4;
+    std::nth_element(ordem.begin(), ordem.begin() + static_cast<std::ptrdiff_t>(q75), ordem.end());
+    const float referencia = std::max(15.0f, ordem[q75]);
+    for (int u = 0; u < n; ++u) {
+        const float c = contraste[static_cast<std::size_t>(u)];
+        escuro[static_cast<std::size_t>(u)] =
+            c < 0.4f * referencia ? 0 : (brancos[static_cast<std::size_t>(u)] - mediana[static_cast<std::size_t>(u)]) / c;
     }
     // Mean darkness over a fifth of a pitch: never white inside a
     // character, white in the middle of the gap between two.
@@ -395,7 +417,7 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         bool tem = false;
         if (u < n) {
             const int a = std::max(0, u - caixa), b = std::min(n, u + caixa + 1);
-            tem = (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a) > 0.12;
+            tem = (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a) > 0.18;
         }
         if (tem && ini < 0) {
             ini = u;
@@ -485,6 +507,33 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             }
         }
     }
+    // Places not measured (within a smudge, or missing) follow the
+    // measured places nearest on each side.
+    for (std::size_t q = 0; q < melhor.size(); ++q) {
+        if (melhor[q].medido) {
+            continue;
+        }
+        std::ptrdiff_t a = static_cast<std::ptrdiff_t>(q) - 1, b = static_cast<std::ptrdiff_t>(q) + 1;
+        while (a >= 0 && !melhor[static_cast<std::size_t>(a)].medido) {
+            --a;
+        }
+        while (b < static_cast<std::ptrdiff_t>(melhor.size()) && !melhor[static_cast<std::size_t>(b)].medido) {
+            ++b;
+        }
+        const auto centro = [&](std::ptrdiff_t k) {
+            return (melhor[static_cast<std::size_t>(k)].primeiro + melhor[static_cast<std::size_t>(k)].ultimo) / 2;
+        };
+        const std::ptrdiff_t qq = static_cast<std::ptrdiff_t>(q);
+        double c = (melhor[q].primeiro + melhor[q].ultimo) / 2;
+        if (a >= 0 && b < static_cast<std::ptrdiff_t>(melhor.size())) {
+            c = centro(a) + (centro(b) - centro(a)) * static_cast<double>(qq - a) / static_cast<double>(b - a);
+        } else if (a >= 0) {
+            c = centro(a) + passo * static_cast<double>(qq - a);
+        } else if (b < static_cast<std::ptrdiff_t>(melhor.size())) {
+            c = centro(b) - passo * static_cast<double>(b - qq);
+        }
+        melhor[q].primeiro = c - 0.3465 * passo, melhor[q].ultimo = c + 0.3465 * passo;
+    }
     return melhor;
 }
 
@@ -527,22 +576,85 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         return saida;
     }
     const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    // Small prints are sampled every half pixel along the band, so the
+    // profiles keep the strokes' sub-pixel places.
+    const double du = altura < 30 ? 0.5 : 1.0;
     const double margem = 1.2 * altura;
     const double ua = m.u0 - margem;
-    const int nu = static_cast<int>(m.u1 + margem - ua);
+    const int nu = static_cast<int>((m.u1 + margem - ua) / du);
     if (nu < 8) {
         return saida;
     }
     // The straightened strip, rows from near the strokes' top to near
-    // their bottom.
+    // their bottom.  Strokes need not stand square to the line (a photo
+    // taken askew leans them), so the strip follows their slant: u shifts
+    // by inclinacao(u) times the distance from the band's middle.
+    double c0 = 0, c1 = 0; // inclinacao(u) = c0 + c1 u, in u per v
     std::vector<float> faixa(static_cast<std::size_t>(nu) * Linhas);
-    for (int i = 0; i < nu; ++i) {
-        const double u = ua + i;
-        const double t = m.Topo(u), b = m.Base(u);
-        for (int j = 0; j < Linhas; ++j) {
-            const double v = t + (b - t) * (0.04 + 0.92 * (j + 0.5) / Linhas);
-            const Ponto p = m.Em(u, v);
-            faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
+    const auto amostraFaixa = [&]() {
+        for (int i = 0; i < nu; ++i) {
+            const double u = ua + i * du;
+            const double t = m.Topo(u), b = m.Base(u), meio = (t + b) / 2, inc = c0 + c1 * u;
+            for (int j = 0; j < Linhas; ++j) {
+                const double v = t + (b - t) * (0.04 + 0.92 * (j + 0.5) / Linhas);
+                const Ponto p = m.Em(u + inc * (v - meio), v);
+                faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
+            }
+        }
+    };
+    amostraFaixa();
+    {
+        // The slant: how far the top third's profile is shifted against
+        // the bottom third's, window by window along the band.
+        std::vector<float> cima(static_cast<std::size_t>(nu), 0.0f), baixo(static_cast<std::size_t>(nu), 0.0f);
+        for (int j = 0; j < Linhas / 3; ++j) {
+            for (int i = 0; i < nu; ++i) {
+                cima[static_cast<std::size_t>(i)] += faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+                baixo[static_cast<std::size_t>(i)] += faixa[static_cast<std::size_t>(Linhas - 1 - j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+            }
+        }
+        const double distancia = altura * 0.92 * (Linhas - Linhas / 3) / Linhas; // between the thirds' middles
+        const int janela = static_cast<int>(4 * altura / du), maximo = static_cast<int>(0.45 * distancia / du) + 1;
+        const int margemP = static_cast<int>(margem / du);
+        std::vector<double> xs, ds, ws;
+        for (int ini = margemP; ini + janela + 2 * maximo < nu - margemP + janela; ini += janela / 2) {
+            std::vector<double> corr(static_cast<std::size_t>(2 * maximo + 1));
+            double mc = 0, mb = 0;
+            int n = 0;
+            for (int i = ini; i < ini + janela && i < nu; ++i) {
+                mc += cima[static_cast<std::size_t>(i)], mb += baixo[static_cast<std::size_t>(i)], ++n;
+            }
+            if (n < janela / 2) {
+                break;
+            }
+            mc /= n, mb /= n;
+            for (int d = -maximo; d <= maximo; ++d) {
+                double soma = 0;
+                for (int i = ini; i < ini + n; ++i) {
+                    const int k = std::clamp(i + d, 0, nu - 1);
+                    soma += (cima[static_cast<std::size_t>(i)] - mc) * (baixo[static_cast<std::size_t>(k)] - mb);
+                }
+                corr[static_cast<std::size_t>(d + maximo)] = soma;
+            }
+            const auto it = std::max_element(corr.begin(), corr.end());
+            const int k = static_cast<int>(it - corr.begin());
+            if (k == 0 || k == 2 * maximo || *it <= 0) {
+                continue;
+            }
+            const double y0 = corr[static_cast<std::size_t>(k - 1)], y1 = *it, y2 = corr[static_cast<std::size_t>(k + 1)];
+            const double den = y0 - 2 * y1 + y2;
+            const double d = k - maximo + (den < 0 ? 0.5 * (y0 - y2) / den : 0.0);
+            xs.push_back(ua + (ini + n / 2.0) * du), ds.push_back(d * du / distancia), ws.push_back(*it);
+        }
+        double a = 0, b = 0;
+        if (xs.size() >= 2 && Ajusta(xs, ds, ws, a, b)) {
+            // Sampling the bottom later along u than the top follows a
+            // slant where the bottom lies further along.
+            const double inc0 = a + b * m.u0, inc1 = a + b * m.u1;
+            if (std::max(std::abs(inc0), std::abs(inc1)) > 0.02 && std::max(std::abs(inc0), std::abs(inc1)) < 0.6) {
+                c0 = a, c1 = b;
+                amostraFaixa();
+            }
         }
     }
     std::array<std::vector<float>, Perfis> perfis;
@@ -564,11 +676,15 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         std::nth_element(coluna.begin(), coluna.begin() + Linhas / 2, coluna.end());
         perfis[0][static_cast<std::size_t>(i)] = coluna[Linhas / 2];
     }
-    const double passo = Passo(perfis[0], altura);
+    const double passo = Passo(perfis[0], altura / du);
+    if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "altura %.2f passo %.2f u0 %.0f u1 %.0f a %.2f %.4f b %.2f %.4f\n", altura, passo, m.u0, m.u1, m.a0, m.a1, m.b0, m.b1);
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
-    for (int sentido = 0; sentido < 2; ++sentido) {
+    // One reading way: along the line (0) or turned half round (1); a
+    // quick reading looks at the median profile only.
+    const auto le = [&](int sentido, bool rapida) {
+        Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
         if (sentido == 1) {
             for (auto& v : p) {
@@ -579,31 +695,74 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
         const std::vector<Lugar> lugares = Lugares(p[0], passo);
         if (lugares.size() < 4) {
-            continue;
+            return d;
         }
-        Decodificada d;
+        std::vector<Leitura1> lidas;
+        for (const Lugar& l : lugares) {
+            lidas.push_back(DecodificaCaractere(p, l, passo, padroes, rapida));
+        }
+        // A character whose strokes stand out far less than the band's
+        // usual (a smudge, a stain) is not trusted, however well it fits.
+        std::vector<float> notas;
+        for (const Leitura1& r : lidas) {
+            notas.push_back(r.nota);
+        }
+        std::nth_element(notas.begin(), notas.begin() + static_cast<std::ptrdiff_t>(notas.size() / 2), notas.end());
+        const float tipica = notas[notas.size() / 2];
+        // Places at either end that fit no pattern are not the band's.
+        std::size_t ini = 0, fim = lidas.size();
+        while (ini < fim && lidas[ini].nota < 0.5f * tipica) {
+            ++ini;
+        }
+        while (fim > ini && lidas[fim - 1].nota < 0.5f * tipica) {
+            --fim;
+        }
+        if (fim - ini < 4) {
+            return d;
+        }
+        const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
         d.Encontrada = true;
         double soma = 0;
-        for (const Lugar& l : lugares) {
-            const Leitura1 r = DecodificaCaractere(p, l, passo, padroes);
-            d.Texto += r.confianca >= ConfiancaMinima ? r.caractere : '?';
+        for (std::size_t k = ini; k < fim; ++k) {
+            Leitura1 r = lidas[k];
+            r.confianca *= std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f);
+            // Below about 200 dpi a stroke is barely a pixel wide and the
+            // places of the strokes are less sure.
+            r.confianca *= resolucao;
+            d.Texto += r.confianca >= (std::getenv("CMC7_LIMIAR") ? 0.0f : ConfiancaMinima) ? r.caractere : '?';
             d.Confiancas.push_back(r.confianca);
             soma += r.confianca;
         }
-        d.Qualidade = soma + (d.Texto.front() == '<' ? 3 : 0) + (d.Texto.back() == ':' ? 3 : 0);
+        // The band's own frame ('<' first, ':' last) and its check digits
+        // tell the reading way when the confidences alone do not.
+        d.Qualidade = soma + (d.Texto.front() == '<' ? 0.5 : 0) + (d.Texto.back() == ':' ? 0.5 : 0);
+        if (d.Texto.find('?') == std::string::npos && TCMC7::LeBanda(d.Texto).Valida) {
+            d.Qualidade += 1000;
+        }
         // Corners, in reading order, back in the picture.
         const double w = 0.0236 * passo;
-        double s0 = lugares.front().primeiro - w, s1 = lugares.back().ultimo + w;
+        double s0 = lugares[ini].primeiro - w, s1 = lugares[fim - 1].ultimo + w;
         if (sentido == 1) {
             const double a = nu - 1 - s1, b = nu - 1 - s0;
             s0 = a, s1 = b;
         }
-        const double u0 = ua + s0, u1 = ua + s1;
-        const Ponto tl = m.Em(u0, m.Topo(u0)), tr = m.Em(u1, m.Topo(u1));
-        const Ponto br = m.Em(u1, m.Base(u1)), bl = m.Em(u0, m.Base(u0));
+        const double u0 = ua + s0 * du, u1 = ua + s1 * du;
+        const auto canto = [&](double u, bool topo) {
+            const double t = m.Topo(u), b = m.Base(u), v = topo ? t : b;
+            return m.Em(u + (c0 + c1 * u) * (v - (t + b) / 2), v);
+        };
+        const Ponto tl = canto(u0, true), tr = canto(u1, true), br = canto(u1, false), bl = canto(u0, false);
         d.Cantos = sentido == 0 ? std::array<Ponto, 4>{tl, tr, br, bl} : std::array<Ponto, 4>{br, bl, tl, tr};
-        if (d.Qualidade > saida.Qualidade) {
-            saida = std::move(d);
+        return d;
+    };
+    // The way the quick readings favour is read in full; the other only
+    // when that one is not a whole band.
+    const int sentido = le(1, true).Qualidade > le(0, true).Qualidade ? 1 : 0;
+    saida = le(sentido, false);
+    if (saida.Qualidade < 1000) {
+        Decodificada outra = le(1 - sentido, false);
+        if (outra.Qualidade > saida.Qualidade) {
+            saida = std::move(outra);
         }
     }
     return saida;

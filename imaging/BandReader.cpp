@@ -16,10 +16,7 @@ BandaLida LeBandaImagem(ImageView imagem)
         if (!d.Encontrada) {
             continue;
         }
-        const bool completa = TCMC7::LeBanda(d.Texto).Valida && d.Texto.find('?') == std::string::npos;
-        if (completa) {
-            d.Qualidade += 1000;
-        }
+        const bool completa = d.Qualidade >= 1000;
         if (d.Qualidade > melhor.Qualidade) {
             melhor = std::move(d);
         }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+#include <cstdio>
 
 #include "ReaderParts.h"
 
@@ -99,21 +100,26 @@ std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo)
         for (std::size_t k = 0; k < nb; ++k) {
             marca[k] = s[k] >= limiar ? 1 : 0;
         }
-        // Close one-block gaps along the band's way.
+        // Close gaps of up to four blocks along the band's way: the white
+        // between two characters is that wide in a fine scan.
         std::vector<std::uint8_t> fechado(marca);
-        for (int by = 0; by < bh; ++by) {
-            for (int bx = 0; bx < bw; ++bx) {
-                const std::size_t k = static_cast<std::size_t>(by) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(bx);
-                if (marca[k] != 0) {
+        const int linhas = orientacao == 0 ? bh : bw, ao = orientacao == 0 ? bw : bh;
+        for (int l = 0; l < linhas; ++l) {
+            const auto k = [&](int i) {
+                return orientacao == 0 ? static_cast<std::size_t>(l) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(i)
+                                       : static_cast<std::size_t>(i) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(l);
+            };
+            int ultimo = -100;
+            for (int i = 0; i < ao; ++i) {
+                if (marca[k(i)] == 0) {
                     continue;
                 }
-                if (orientacao == 0 && bx > 0 && bx + 1 < bw && marca[k - 1] != 0 && marca[k + 1] != 0) {
-                    fechado[k] = 1;
+                if (i - ultimo > 1 && i - ultimo <= 5) {
+                    for (int j = ultimo + 1; j < i; ++j) {
+                        fechado[k(j)] = 1;
+                    }
                 }
-                if (orientacao == 1 && by > 0 && by + 1 < bh && marca[k - static_cast<std::size_t>(bw)] != 0 &&
-                    marca[k + static_cast<std::size_t>(bw)] != 0) {
-                    fechado[k] = 1;
-                }
+                ultimo = i;
             }
         }
         // Regions of 8-connected blocks.
@@ -163,8 +169,9 @@ std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo)
             double dx = std::cos(ang), dy = std::sin(ang);
             // The band runs across its strokes: near the rows for
             // orientation 0, near the columns for 1.
+            if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "reg o%d blocos %d m(%.0f,%.0f) ang %.2f comp %.1f esp %.1f limiar %.1f\n", orientacao, r.blocos, mx, my, ang, comprimento, espessura, static_cast<double>(limiar));
             const double desvio = orientacao == 0 ? std::abs(dy) : std::abs(dx);
-            if (desvio > std::sin(30.0 * 3.14159265358979 / 180) || comprimento < 3 * espessura) {
+            if (desvio > std::sin(30.0 * 3.14159265358979 / 180) || comprimento < 3 * espessura || comprimento < 12) {
                 continue;
             }
             if ((orientacao == 0 && dx < 0) || (orientacao == 1 && dy < 0)) {

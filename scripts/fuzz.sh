@@ -12,7 +12,15 @@ seconds=${1:-20}
 CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMC7_BUILD_FUZZ=ON \
   -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_TESTS=OFF -DCMC7_WERROR=ON \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz; do
+# The picture decoding starts from a small drawn band in each format.
+seeds=build-fuzz/corpus-cmc7_imagefiles_fuzz
+if [ ! -e "$seeds/semente.png" ]; then
+  mkdir -p "$seeds"
+  for ext in png jpg tif; do
+    build-fuzz/cli/cmc7 desenha --banda '<0:>' --dpi 72 --saida "$seeds/semente.$ext"
+  done
+fi
+for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz cmc7_imagefiles_fuzz cmc7_reader_fuzz; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"

@@ -308,7 +308,7 @@ Figura Gera(const Cena& cena)
     }
     if (cena.Borrado >= 0 && static_cast<std::size_t>(cena.Borrado) < n) {
         const double cx = bx + cena.Borrado * traco::Passo + 1.175;
-        papel.Elipse(cx, by + traco::AlturaDigito / 2, 1.6, 1.9, 45);
+        papel.Elipse(cx, by + traco::AlturaDigito / 2, 1.6, 1.9, 28);
     }
     if (cena.LinhaCaneta) {
         const double y = by + traco::AlturaDigito * rnd.Entre(0.3, 0.7);

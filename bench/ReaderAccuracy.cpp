@@ -1,0 +1,280 @@
+// The reader's accuracy over a generated degradation matrix, and its speed
+// on a 300-dpi cheque and a 12-megapixel photo.
+//
+//   cmc7_reader_bench [PICTURES_PER_ROW] [SEED]
+//   cmc7_reader_bench --velocidade [RUNS]
+//   cmc7_reader_bench --memoria FILE.pgm
+//
+// Each row draws PICTURES_PER_ROW cheques with random valid bands under
+// one kind of degradation (random within the row's range), reads them, and
+// counts exact reads, rejections (not read, or characters uncertain) and
+// wrong bands (read as valid with a text other than the one drawn).  Also
+// counts confident characters that are wrong, the finer sign of trouble.
+// Prints a Markdown table.  Rows that go through a JPEG or Group 4 TIFF
+// file are there when the picture file library is built.
+//
+// --velocidade: milliseconds of one core per picture (the median of RUNS),
+// decoding the file included: a 300-dpi cheque as PNG and a 12-megapixel
+// photo as JPEG.
+// --memoria: the reader's peak memory on a PGM picture, beyond the decoded
+// picture, in bytes per pixel.
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#ifdef CMC7_BENCH_ARQUIVOS
+#include "ImageFiles.h"
+#endif
+
+#include "BandReader.h"
+#include "CMC7.h"
+#include "SyntheticPictures.h"
+
+namespace {
+
+using cmc7::sintetico::Aleatorio;
+// A scene and the file it goes through.
+struct Cena : cmc7::sintetico::Cena {
+    int Jpeg = 0;        // JPEG quality, 0 for none
+    bool Grupo4 = false; // bitonal Group 4 TIFF
+};
+
+std::string Digitos(Aleatorio& r, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += static_cast<char>('0' + r.Proximo() % 10);
+    }
+    return s;
+}
+
+std::string BandaAleatoria(Aleatorio& r)
+{
+    return TCMC7::GeraCMC7(Digitos(r, 3), Digitos(r, 4), Digitos(r, 3), Digitos(r, 6), Digitos(r, 10), "5", "");
+}
+
+struct Linha {
+    const char* nome;
+    std::function<void(Cena&, Aleatorio&)> prepara;
+};
+
+double Quarto(Aleatorio& r) { return 90.0 * static_cast<double>(r.Proximo() % 4); }
+
+#ifdef CMC7_BENCH_ARQUIVOS
+// The picture after a trip through a file: encoded, then decoded as any
+// file the tool reads.
+cmc7::GrayImage PeloArquivo(const cmc7::GrayImage& img, int jpeg)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string erro;
+    const cmc7::ImageView v = img.view();
+    const bool ok = jpeg > 0 ? cmc7::CodificaJpeg(v, jpeg, bytes, erro)
+                             : cmc7::CodificaTiff(std::span<const cmc7::ImageView>(&v, 1), true, bytes, erro);
+    cmc7::GrayImage saida;
+    if (ok) {
+        (void)cmc7::LeBytesImagem(bytes, [&](cmc7::PaginaImagem&& p) { saida = std::move(p.Imagem); });
+    }
+    return saida;
+}
+#endif
+
+double Cpu() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+long PicoKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int Memoria(const char* caminho)
+{
+    std::FILE* f = std::fopen(caminho, "rb");
+    int w = 0, h = 0, maximo = 0;
+    if (f == nullptr || std::fscanf(f, "P5 %d %d %d", &w, &h, &maximo) != 3 || w <= 0 || h <= 0 || std::fgetc(f) == EOF) {
+        std::fprintf(stderr, "cmc7_reader_bench: %s não é um PGM binário\n", caminho);
+        return 2;
+    }
+    cmc7::GrayImage img(w, h);
+    const bool lido = std::fread(img.pixels.data(), 1, img.pixels.size(), f) == img.pixels.size();
+    std::fclose(f);
+    if (!lido) {
+        std::fprintf(stderr, "cmc7_reader_bench: %s está truncado\n", caminho);
+        return 2;
+    }
+    const double antes = static_cast<double>(PicoKb());
+    const cmc7::BandaLida b = cmc7::LeBandaImagem(img.view());
+    const double depois = static_cast<double>(PicoKb());
+    const double pixels = static_cast<double>(w) * h;
+    std::printf("%d x %d: %s; pico além da imagem: %.1f MB, %.2f bytes por pixel\n", w, h,
+                b.Lida() ? b.Texto.c_str() : cmc7::MotivoLeitura(b).c_str(), (depois - antes) / 1024.0,
+                (depois - antes) * 1024.0 / pixels);
+    return 0;
+}
+
+int Velocidade(int execucoes)
+{
+    struct Caso {
+        const char* nome;
+        Cena cena;
+        bool jpeg;
+    };
+    Cena cheque;
+    cheque.Dpi = 300;
+    cheque.Semente = 3;
+    cheque.Largura = 2070; // 175 x 80 mm at 300 dpi
+    cheque.Altura = 945;
+    Cena foto;
+    foto.Dpi = 560; // the cheque fills most of a 4000 x 3000 frame
+    foto.Perspectiva = 0.08;
+    foto.RotacaoGraus = 4;
+    foto.Luz = 0.3;
+    foto.Ruido = 3;
+    foto.DesfoqueMm = 0.03;
+    foto.Largura = 4000;
+    foto.Altura = 3000;
+    foto.Semente = 4;
+    const Caso casos[] = {{"cheque 300 dpi (PNG)", cheque, false}, {"foto de 12 megapixels (JPEG)", foto, true}};
+    std::printf("| imagem | pixels | ms de um núcleo, com a decodificação | só a leitura | lida |\n|---|---|---|---|---|\n");
+    for (const Caso& c : casos) {
+        const cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c.cena);
+        std::vector<double> total, leitura;
+        bool lida = true;
+#ifdef CMC7_BENCH_ARQUIVOS
+        std::vector<std::uint8_t> bytes;
+        std::string erro;
+        if (!(c.jpeg ? cmc7::CodificaJpeg(f.Imagem.view(), 90, bytes, erro) : cmc7::CodificaPng(f.Imagem.view(), c.cena.Dpi, bytes, erro))) {
+            std::fprintf(stderr, "%s\n", erro.c_str());
+            return 1;
+        }
+#endif
+        for (int i = 0; i < execucoes; ++i) {
+            const double t0 = Cpu();
+            cmc7::GrayImage img;
+#ifdef CMC7_BENCH_ARQUIVOS
+            (void)cmc7::LeBytesImagem(bytes, [&](cmc7::PaginaImagem&& p) { img = std::move(p.Imagem); });
+#else
+            img = f.Imagem;
+#endif
+            const double t1 = Cpu();
+            const cmc7::BandaLida b = cmc7::LeBandaImagem(img.view());
+            const double t2 = Cpu();
+            lida = lida && b.Lida() && b.Texto == c.cena.Banda;
+            total.push_back(t2 - t0);
+            leitura.push_back(t2 - t1);
+        }
+        std::sort(total.begin(), total.end());
+        std::sort(leitura.begin(), leitura.end());
+        std::printf("| %s | %d × %d | %.1f | %.1f | %s |\n", c.nome, f.Imagem.width, f.Imagem.height,
+                    total[total.size() / 2], leitura[leitura.size() / 2], lida ? "sim" : "não");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--velocidade") {
+        return Velocidade(argc > 2 ? std::max(1, std::atoi(argv[2])) : 11);
+    }
+    if (argc > 2 && std::string(argv[1]) == "--memoria") {
+        return Memoria(argv[2]);
+    }
+    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const std::uint32_t semente = argc > 2 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 1;
+    std::vector<Linha> linhas = {
+        {"300 dpi, limpa", [](Cena&, Aleatorio&) {}},
+        {"250–600 dpi, desfoque ≤ 0,05 mm, rotação ±8°, metade de cabeça para baixo",
+         [](Cena& c, Aleatorio& r) {
+             c.Dpi = r.Entre(250, 600);
+             c.DesfoqueMm = r.Entre(0, 0.05);
+             c.RotacaoGraus = r.Entre(-8, 8) + (r.Uniforme() < 0.5 ? 180 : 0);
+             c.Ruido = 3;
+         }},
+#ifdef CMC7_BENCH_ARQUIVOS
+        {"JPEG qualidade 40–90, 250–400 dpi, rotação ±8°",
+         [](Cena& c, Aleatorio& r) {
+             c.Dpi = r.Entre(250, 400);
+             c.RotacaoGraus = r.Entre(-8, 8) + (r.Uniforme() < 0.5 ? 180 : 0);
+             c.Ruido = 2;
+             c.Jpeg = 40 + static_cast<int>(r.Proximo() % 51);
+         }},
+        {"200 dpi, TIFF Group 4", [](Cena& c, Aleatorio& r) { c.Dpi = 200; c.RotacaoGraus = r.Entre(-3, 3); c.DesfoqueMm = 0.03; c.Ruido = 3; c.Grupo4 = true; }},
+#endif
+        {"girada 90° ou 270°, ±8°", [](Cena& c, Aleatorio& r) { c.RotacaoGraus = (r.Uniforme() < 0.5 ? 90 : 270) + r.Entre(-8, 8); }},
+        {"200 dpi, cinza", [](Cena& c, Aleatorio& r) { c.Dpi = 200; c.RotacaoGraus = r.Entre(-3, 3); c.Ruido = 3; }},
+        {"200 dpi, bitonal (como Group 4)",
+         [](Cena& c, Aleatorio& r) { c.Dpi = 200; c.RotacaoGraus = r.Entre(-3, 3); c.Bitonal = true; c.DesfoqueMm = 0.03; }},
+        {"desfoque 0,05–0,10 mm", [](Cena& c, Aleatorio& r) { c.DesfoqueMm = r.Entre(0.05, 0.10); c.Ruido = 3; }},
+        {"linha de caneta sobre a banda", [](Cena& c, Aleatorio&) { c.LinhaCaneta = true; c.Ruido = 3; }},
+        {"traços quebrados ou curtos (30%)", [](Cena& c, Aleatorio&) { c.TracosQuebrados = 0.3; c.Ruido = 3; }},
+        {"fundo estampado", [](Cena& c, Aleatorio&) { c.Fundo = true; c.Ruido = 3; }},
+        {"foto à mão, ~200 dpi",
+         [](Cena& c, Aleatorio& r) {
+             c.Dpi = r.Entre(180, 230);
+             c.RotacaoGraus = Quarto(r) + r.Entre(-10, 10);
+             c.Perspectiva = r.Entre(0.05, 0.2);
+             c.Luz = r.Entre(0.2, 0.5);
+             c.Ruido = r.Entre(2, 6);
+             c.DesfoqueMm = r.Entre(0.01, 0.04);
+             c.Fundo = r.Uniforme() < 0.5;
+         }},
+        // Beyond the targets: here a doubtful band must be rejected, never read wrong.
+        {"além: desfoque 0,10–0,15 mm", [](Cena& c, Aleatorio& r) { c.DesfoqueMm = r.Entre(0.10, 0.15); c.Ruido = 3; }},
+        {"além: 150–180 dpi", [](Cena& c, Aleatorio& r) { c.Dpi = r.Entre(150, 180); c.Ruido = 3; }},
+        {"além: traços quebrados ou curtos (60%)", [](Cena& c, Aleatorio&) { c.TracosQuebrados = 0.6; c.Ruido = 3; }},
+        {"além: ruído forte (σ 25)", [](Cena& c, Aleatorio&) { c.Ruido = 25; c.DesfoqueMm = 0.03; }},
+        {"caractere borrado (deve rejeitar)", [](Cena& c, Aleatorio& r) { c.Borrado = 1 + static_cast<int>(r.Proximo() % 32); }},
+    };
+
+    std::printf("| caso | exatas | rejeitadas | erradas | caracteres errados com confiança | ms por imagem |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (std::size_t l = 0; l < linhas.size(); ++l) {
+        Aleatorio r(semente * 1000 + static_cast<std::uint32_t>(l));
+        int exatas = 0, erradas = 0, errosCaractere = 0;
+        double ms = 0;
+        for (int i = 0; i < n; ++i) {
+            Cena c;
+            c.Banda = BandaAleatoria(r);
+            c.Semente = r.Proximo();
+            linhas[l].prepara(c, r);
+            cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c);
+#ifdef CMC7_BENCH_ARQUIVOS
+            if (c.Jpeg > 0 || c.Grupo4) {
+                f.Imagem = PeloArquivo(f.Imagem, c.Grupo4 ? 0 : c.Jpeg);
+            }
+#endif
+            const auto t0 = std::clock();
+            const cmc7::BandaLida b = cmc7::LeBandaImagem(f.Imagem.view());
+            ms += 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+            if (b.Lida()) {
+                (b.Texto == c.Banda ? exatas : erradas) += 1;
+            }
+            if (b.Texto.size() == c.Banda.size()) {
+                for (std::size_t k = 0; k < b.Texto.size(); ++k) {
+                    errosCaractere += b.Texto[k] != '?' && b.Texto[k] != c.Banda[k] ? 1 : 0;
+                }
+            }
+            if (std::getenv("CMC7_BENCH_CHARS") != nullptr && b.Texto.size() == c.Banda.size()) {
+                for (std::size_t k = 0; k < b.Texto.size(); ++k) {
+                    std::fprintf(stderr, "C %zu %d %.3f\n", l, b.Texto[k] == c.Banda[k] ? 1 : 0, static_cast<double>(b.Confiancas[k]));
+                }
+            }
+            if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
+                std::fprintf(stderr, "%s #%d seed %u\n  %s\n  %s  %s\n", linhas[l].nome, i, c.Semente, c.Banda.c_str(),
+                             b.Texto.c_str(), cmc7::MotivoLeitura(b).c_str());
+            }
+        }
+        std::printf("| %s | %.0f%% | %.0f%% | %.0f%% | %d | %.1f |\n", linhas[l].nome, 100.0 * exatas / n,
+                    100.0 * (n - exatas - erradas) / n, 100.0 * erradas / n, errosCaractere, ms / n);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,259 @@
+#include "BandReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BandDrawing.h"
+#include "SyntheticPictures.h"
+
+namespace {
+
+using cmc7::BandaLida;
+using cmc7::LeBandaImagem;
+using cmc7::MotivoLeitura;
+using cmc7::sintetico::Cena;
+using cmc7::sintetico::Gera;
+
+const std::string Banda = "<23728624<0480001735>900009826421:";
+
+// Read, or rejected: never a valid band with another text.
+void NuncaErrada(const BandaLida& b, const std::string& verdade)
+{
+    if (b.Lida()) {
+        EXPECT_EQ(b.Texto, verdade);
+    }
+}
+
+TEST(Reader, EveryCharacterDrawnAt200To600Dpi)
+{
+    // Every printed character, in a band and around the symbols.
+    for (const std::string& texto : {std::string("<0123456789>:"), std::string("::>>9876543210<<"), Banda}) {
+        for (const double dpi : {200.0, 250.0, 300.0, 400.0, 600.0}) {
+            SCOPED_TRACE(texto + " at " + std::to_string(dpi));
+            const std::optional<cmc7::GrayImage> img = cmc7::DesenhaImagem(texto, dpi);
+            ASSERT_TRUE(img);
+            const BandaLida b = LeBandaImagem(img->view());
+            EXPECT_TRUE(b.Encontrada);
+            EXPECT_EQ(b.Texto, texto);
+            EXPECT_TRUE(b.Incertas.empty());
+            ASSERT_EQ(b.Confiancas.size(), texto.size());
+            for (const float c : b.Confiancas) {
+                EXPECT_GE(c, 0.5f);
+                EXPECT_LE(c, 1.0f);
+            }
+            EXPECT_EQ(b.Lida(), texto == Banda);
+        }
+    }
+}
+
+struct Degradacao {
+    const char* nome;
+    void (*prepara)(Cena&);
+};
+
+TEST(Reader, ReadsThroughDegradations)
+{
+    const std::vector<Degradacao> casos = {
+        {"blur 0.05 mm", [](Cena& c) { c.DesfoqueMm = 0.05; }},
+        {"blur 0.08 mm", [](Cena& c) { c.DesfoqueMm = 0.08; }},
+        {"noise", [](Cena& c) { c.Ruido = 15; }},
+        {"rotation +8", [](Cena& c) { c.RotacaoGraus = 8; }},
+        {"rotation -10", [](Cena& c) { c.RotacaoGraus = -10; }},
+        {"upside down", [](Cena& c) { c.RotacaoGraus = 180; }},
+        {"upside down, skewed", [](Cena& c) { c.RotacaoGraus = 174; }},
+        {"turned 90", [](Cena& c) { c.RotacaoGraus = 90; }},
+        {"turned 270", [](Cena& c) { c.RotacaoGraus = 270; }},
+        {"perspective", [](Cena& c) { c.Perspectiva = 0.15; c.RotacaoGraus = 4; }},
+        {"uneven light", [](Cena& c) { c.Luz = 0.6; }},
+        {"broken or shortened strokes", [](Cena& c) { c.TracosQuebrados = 0.3; }},
+        {"patterned background", [](Cena& c) { c.Fundo = true; }},
+        {"pen line across the band", [](Cena& c) { c.LinhaCaneta = true; }},
+        {"200 dpi", [](Cena& c) { c.Dpi = 200; }},
+        {"200 dpi bitonal", [](Cena& c) { c.Dpi = 200; c.Bitonal = true; c.DesfoqueMm = 0.03; }},
+        {"600 dpi", [](Cena& c) { c.Dpi = 600; }},
+    };
+    for (const Degradacao& d : casos) {
+        SCOPED_TRACE(d.nome);
+        Cena c;
+        c.Cheque = false;
+        c.Ruido = 3;
+        c.Semente = 7;
+        d.prepara(c);
+        const BandaLida b = LeBandaImagem(Gera(c).Imagem.view());
+        EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
+        EXPECT_EQ(b.Texto, Banda);
+        EXPECT_EQ(MotivoLeitura(b), "");
+    }
+}
+
+TEST(Reader, FindsTheBandOnAWholeChequeAndTellsItsCorners)
+{
+    // Printed lines and handwriting above, any position; the corners come
+    // in the band's reading order whatever the picture's orientation.
+    for (const double rotacao : {0.0, 3.0, 180.0, 90.0, 270.0}) {
+        for (const std::uint32_t semente : {1u, 2u}) {
+            SCOPED_TRACE("rotation " + std::to_string(rotacao) + ", seed " + std::to_string(semente));
+            Cena c;
+            c.Banda = semente == 1 ? Banda : TCMC7::GeraCMC7("001", "0001", "018", "000001", "0000123456", "5", "");
+            c.RotacaoGraus = rotacao;
+            c.Semente = semente;
+            c.Fundo = semente == 2;
+            const cmc7::sintetico::Figura f = Gera(c);
+            const BandaLida b = LeBandaImagem(f.Imagem.view());
+            EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
+            EXPECT_EQ(b.Texto, c.Banda);
+            for (std::size_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(b.Cantos[i].x, f.Cantos[i].x, 4.0) << "corner " << i;
+                EXPECT_NEAR(b.Cantos[i].y, f.Cantos[i].y, 4.0) << "corner " << i;
+            }
+        }
+    }
+}
+
+TEST(Reader, ASmudgedCharacterIsUncertainNeverAnotherDigit)
+{
+    for (const int borrado : {4, 13, 25}) {
+        SCOPED_TRACE(borrado);
+        Cena c;
+        c.Cheque = false;
+        c.Borrado = borrado;
+        const BandaLida b = LeBandaImagem(Gera(c).Imagem.view());
+        ASSERT_TRUE(b.Encontrada);
+        ASSERT_EQ(b.Texto.size(), Banda.size());
+        EXPECT_FALSE(b.Lida());
+        for (std::size_t i = 0; i < b.Texto.size(); ++i) {
+            if (static_cast<int>(i) == borrado) {
+                EXPECT_EQ(b.Texto[i], '?');
+            } else if (b.Texto[i] != '?') {
+                EXPECT_EQ(b.Texto[i], Banda[i]) << "position " << i + 1;
+            }
+        }
+        EXPECT_NE(std::find(b.Incertas.begin(), b.Incertas.end(), borrado + 1), b.Incertas.end());
+        EXPECT_LT(b.Confiancas[static_cast<std::size_t>(borrado)], 0.5f);
+        EXPECT_NE(MotivoLeitura(b).find(std::to_string(borrado + 1)), std::string::npos) << MotivoLeitura(b);
+    }
+}
+
+TEST(Reader, AWrongCheckDigitIsReadAsPrintedAndNamed)
+{
+    // 09 swapped for 90: modulus 10 still passes, so the band is valid as
+    // read; a changed check digit is read as printed, never rebuilt.
+    struct Caso {
+        std::string texto;
+        bool valida;
+        std::string motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"<23728624<0480001735>900009826421:", true, ""},
+        {"<23728625<0480001735>900009826421:", false, "dígito verificador da posição 8 é 5, deveria ser 4"},
+        {"<23728624<0480001735>900009826428:", false, "dígito verificador da posição 30 é 8, deveria ser 1"},
+        {"<2372862<0480001735>900009826421:", false, "29 dígitos lidos, esperados 30"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.texto);
+        const std::optional<cmc7::GrayImage> img = cmc7::DesenhaImagem(k.texto, 300);
+        ASSERT_TRUE(img);
+        const BandaLida b = LeBandaImagem(img->view());
+        EXPECT_EQ(b.Texto, k.texto);
+        EXPECT_EQ(b.Lida(), k.valida);
+        EXPECT_EQ(MotivoLeitura(b), k.motivo);
+    }
+}
+
+TEST(Reader, BadPicturesSayNotFound)
+{
+    std::vector<std::uint8_t> ruido(300 * 200);
+    cmc7::sintetico::Aleatorio r(5);
+    for (std::uint8_t& v : ruido) {
+        v = static_cast<std::uint8_t>(r.Proximo());
+    }
+    const std::vector<std::uint8_t> branco(300 * 200, 255), preto(300 * 200, 0);
+    // Vertical stripes at a single pitch: strokes, but no code.
+    std::vector<std::uint8_t> listras(600 * 100);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            listras[static_cast<std::size_t>(y * 600 + x)] = (x / 2) % 2 == 0 ? 0 : 255;
+        }
+    }
+    const std::uint8_t um = 0;
+    struct Caso {
+        const char* nome;
+        cmc7::ImageView view;
+    };
+    const std::vector<Caso> casos = {
+        {"empty", cmc7::ImageView()},
+        {"null pixels", cmc7::ImageView(nullptr, 10, 10)},
+        {"negative size", cmc7::ImageView(branco.data(), -5, 10)},
+        {"stride below width", cmc7::ImageView(branco.data(), 300, 100, 200)},
+        {"1x1", cmc7::ImageView(&um, 1, 1)},
+        {"white", cmc7::ImageView(branco.data(), 300, 200)},
+        {"black", cmc7::ImageView(preto.data(), 300, 200)},
+        {"noise", cmc7::ImageView(ruido.data(), 300, 200)},
+        {"one row", cmc7::ImageView(ruido.data(), 60000, 1)},
+        {"one column", cmc7::ImageView(ruido.data(), 1, 60000)},
+        {"stripes", cmc7::ImageView(listras.data(), 600, 100)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const BandaLida b = LeBandaImagem(c.view);
+        EXPECT_FALSE(b.Lida());
+        EXPECT_FALSE(b.Encontrada);
+        EXPECT_TRUE(b.Texto.empty());
+        EXPECT_EQ(MotivoLeitura(b), "banda não encontrada");
+    }
+}
+
+TEST(Reader, ReadsRowsWithPaddingBetweenThem)
+{
+    // A stride wider than the picture: what lies between rows is not seen.
+    const std::optional<cmc7::GrayImage> img = cmc7::DesenhaImagem(Banda, 300);
+    ASSERT_TRUE(img);
+    const int stride = img->width + 37;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(stride * img->height), 0);
+    for (int y = 0; y < img->height; ++y) {
+        std::copy(img->pixels.begin() + y * img->width, img->pixels.begin() + (y + 1) * img->width,
+                  buffer.begin() + y * stride);
+    }
+    const BandaLida b = LeBandaImagem(cmc7::ImageView(buffer.data(), img->width, img->height, stride));
+    EXPECT_TRUE(b.Lida()) << MotivoLeitura(b);
+    EXPECT_EQ(b.Texto, Banda);
+}
+
+TEST(Reader, ReasonsNameTheUncertainPlaces)
+{
+    BandaLida b;
+    b.Encontrada = true;
+    b.Texto = Banda;
+    b.Leitura = TCMC7::LeBanda(Banda);
+    b.Incertas = {5};
+    EXPECT_EQ(MotivoLeitura(b), "caractere incerto na posição 5");
+    b.Incertas = {5, 12};
+    EXPECT_EQ(MotivoLeitura(b), "caracteres incertos nas posições 5, 12");
+    b.Incertas.clear();
+    EXPECT_EQ(MotivoLeitura(b), "");
+}
+
+TEST(Reader, NoWrongBandAcrossGeneratedCheques)
+{
+    // Hard cases past the targets: whatever is not read must be rejected.
+    cmc7::sintetico::Aleatorio r(99);
+    for (int i = 0; i < 12; ++i) {
+        Cena c;
+        c.Cheque = i % 3 == 0;
+        c.Semente = r.Proximo();
+        c.Dpi = r.Entre(150, 260);
+        c.DesfoqueMm = r.Entre(0.0, 0.14);
+        c.Ruido = r.Entre(0, 20);
+        c.RotacaoGraus = r.Entre(-10, 10) + 90.0 * (r.Proximo() % 4);
+        c.TracosQuebrados = r.Entre(0, 0.5);
+        c.LinhaCaneta = r.Uniforme() < 0.3;
+        c.Perspectiva = r.Entre(0, 0.2);
+        SCOPED_TRACE(std::to_string(i) + " seed " + std::to_string(c.Semente));
+        NuncaErrada(LeBandaImagem(Gera(c).Imagem.view()), c.Banda);
+    }
+}
+
+} // namespace
