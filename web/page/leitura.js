@@ -1,8 +1,8 @@
 // Reading the band from a photo or from the camera, below the window.  The
-// picture reader runs in a Worker (leitura-worker.js) over the same
+// picture reader runs in Workers (leitura-worker.js) over the same
 // WebAssembly the page loaded; a band read goes into eBanda and is
 // validated as "Validar a Banda" does.  Nothing leaves the device: photos
-// and frames are read here, and the worker is started while the page loads,
+// and frames are read here, and the workers are started while the page loads,
 // so no request is made once it is ready.
 import wasmBase64 from '../dist/cmc7-wasm.mjs';
 
@@ -34,54 +34,69 @@ function bytesDoMotor() {
   return bytes;
 }
 
-let trabalhador = null;
+// Camera frames are read by up to two workers at once, each with its own
+// instance of the reader: on a phone's several cores that doubles the
+// frames read a second (one frame still takes as long).
+const QUANTOS = Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1));
+const trabalhadores = [];
 const pendentes = new Map();
 let proximoId = 1;
 
-// Starts the worker and waits until its engine is ready; false when this
-// browser cannot run it (the controls then stay hidden).
-function iniciaTrabalhador() {
+// Starts a worker and waits until its engine is ready; null when this
+// browser cannot run it.
+function iniciaTrabalhador(wasm) {
   return new Promise((pronto) => {
     let w;
     try {
       w = new Worker(new URL('./leitura-worker.js', import.meta.url), { type: 'module' });
     } catch {
-      pronto(false);
+      pronto(null);
       return;
     }
+    const t = { w, ocupado: 0 };
     w.onerror = (ev) => {
       ev.preventDefault();
-      pronto(false);
-      falhaTudo();
+      pronto(null);
+      falhaTudo(t);
     };
     w.onmessage = ({ data }) => {
-      if (data.tipo === 'pronto') { pronto(true); return; }
-      if (data.tipo === 'falhou') { pronto(false); return; }
+      if (data.tipo === 'pronto') { pronto(t); return; }
+      if (data.tipo === 'falhou') { pronto(null); return; }
       const pedido = pendentes.get(data.id);
       if (!pedido) return;
       pendentes.delete(data.id);
+      t.ocupado -= 1;
       if (data.erro !== undefined) pedido.falha(data);
       else pedido.ok(data.resultado);
     };
-    const wasm = bytesDoMotor();
-    w.postMessage({ tipo: 'motor', wasm }, [wasm.buffer]);
-    trabalhador = w;
+    w.postMessage({ tipo: 'motor', wasm });
   });
 }
 
-// The worker stopped (out of memory, say): every pending reading fails.
-function falhaTudo() {
-  for (const pedido of pendentes.values()) {
+// A worker stopped (out of memory, say): its pending readings fail, and it
+// takes no more.
+function falhaTudo(t) {
+  for (const [id, pedido] of pendentes) {
+    if (pedido.t !== t) continue;
+    pendentes.delete(id);
     pedido.falha({ erro: 'o leitor de imagens parou', doUsuario: false });
   }
-  pendentes.clear();
+  const k = trabalhadores.indexOf(t);
+  if (k !== -1) trabalhadores.splice(k, 1);
 }
 
+// To the least busy worker.
 function pede(mensagem, transferir = []) {
   const id = proximoId++;
   return new Promise((ok, falha) => {
-    pendentes.set(id, { ok, falha });
-    trabalhador.postMessage({ ...mensagem, id }, transferir);
+    const t = trabalhadores.reduce((a, b) => (b.ocupado < a.ocupado ? b : a), trabalhadores[0]);
+    if (t === undefined) {
+      falha({ erro: 'o leitor de imagens parou', doUsuario: false });
+      return;
+    }
+    t.ocupado += 1;
+    pendentes.set(id, { ok, falha, t });
+    t.w.postMessage({ ...mensagem, id }, transferir);
   });
 }
 
@@ -173,28 +188,46 @@ function proximoQuadro() {
   return new Promise((ok) => requestAnimationFrame(() => ok()));
 }
 
+// Frame after frame while the camera is on, as many in flight as there are
+// workers; the first band read stops it.
 async function lePelaCamera(minha) {
+  const emVoo = new Set();
   while (minha === sessao) {
+    if (trabalhadores.length === 0) {
+      paraCamera();
+      avisa('A leitura pela câmera parou: o leitor de imagens parou.', 'erro');
+      return;
+    }
+    if (emVoo.size >= trabalhadores.length) {
+      await Promise.race(emVoo);
+      continue;
+    }
     await proximoQuadro();
     if (minha !== sessao) return;
     if (previa.readyState < 2 || previa.videoWidth === 0) continue;
-    let r;
+    let bitmap;
     try {
-      const bitmap = await createImageBitmap(previa);
-      r = await pede({ tipo: 'quadro', bitmap }, [bitmap]);
-    } catch (e) {
+      bitmap = await createImageBitmap(previa);
+    } catch {
+      continue; // the video between two sizes; the next frame will do
+    }
+    if (minha !== sessao) {
+      bitmap.close();
+      return;
+    }
+    const leitura = pede({ tipo: 'quadro', bitmap }, [bitmap]).then((r) => {
+      if (minha !== sessao) return;
+      secao.dataset.quadros = String(Number(secao.dataset.quadros ?? 0) + 1); // frames read, for a look from outside
+      if (r.lida) {
+        paraCamera();
+        usa(r, 'pela câmera');
+      }
+    }, (e) => {
       if (minha !== sessao) return;
       paraCamera();
       avisa(`A leitura pela câmera parou: ${e?.erro ?? e?.message ?? e}.`, 'erro');
-      return;
-    }
-    if (minha !== sessao) return;
-    secao.dataset.quadros = String(Number(secao.dataset.quadros ?? 0) + 1); // frames read, for a look from outside
-    if (r.lida) {
-      paraCamera();
-      usa(r, 'pela câmera');
-      return;
-    }
+    }).finally(() => emVoo.delete(leitura));
+    emVoo.add(leitura);
   }
 }
 
@@ -261,7 +294,12 @@ window.addEventListener('pagehide', paraCamera);
 
 // ---- Ready -------------------------------------------------------------------------
 
-if (await iniciaTrabalhador()) {
+{
+  const wasm = bytesDoMotor();
+  const prontos = await Promise.all(Array.from({ length: QUANTOS }, () => iniciaTrabalhador(wasm)));
+  trabalhadores.push(...prontos.filter((t) => t !== null));
+}
+if (trabalhadores.length > 0) {
   btCamera.hidden = typeof navigator.mediaDevices?.getUserMedia !== 'function';
   secao.hidden = form.hidden;
 }
