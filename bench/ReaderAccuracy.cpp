@@ -1,7 +1,7 @@
 // The reader's accuracy over a generated degradation matrix, and its speed
 // on a 300-dpi cheque and a 12-megapixel photo.
 //
-//   cmc7_reader_bench [PICTURES_PER_ROW] [SEED]
+//   cmc7_reader_bench [PICTURES_PER_ROW] [SEED] [ROWS_CONTAINING]
 //   cmc7_reader_bench --velocidade [RUNS]
 //   cmc7_reader_bench --memoria FILE.pgm
 //
@@ -237,6 +237,9 @@ int main(int argc, char** argv)
     std::printf("| caso | exatas | rejeitadas | erradas | caracteres errados com confiança | ms por imagem |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (std::size_t l = 0; l < linhas.size(); ++l) {
+        if (argc > 3 && std::string(linhas[l].nome).find(argv[3]) == std::string::npos) {
+            continue;
+        }
         Aleatorio r(semente * 1000 + static_cast<std::uint32_t>(l));
         int exatas = 0, erradas = 0, errosCaractere = 0;
         double ms = 0;

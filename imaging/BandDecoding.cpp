@@ -4,9 +4,9 @@
 //
 // The band is sampled along the line into a straight strip, rows running
 // from the strokes' top to their bottom.  The strip gives several
-// profiles across the band (the median of all rows, and six slices from
-// top to bottom read apart): a pen line or a cut stroke spoils only some
-// of them.  Characters are found by the wide white gaps between them; each
+// profiles across the band (the mean of the middle half of the rows, and
+// six slices from top to bottom read apart): a pen line or a cut stroke
+// spoils only some of them.  Characters are found by the wide white gaps between them; each
 // character carries its own clock (its seven strokes span four short and
 // two long intervals), so it is measured on its own, never against a
 // millimetre scale.  Each character's profile is matched against the
@@ -20,8 +20,6 @@
 #include <cstdint>
 #include <numeric>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "ReaderParts.h"
 #include "StrokeCode.h"
@@ -129,7 +127,10 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
     }
     const int nu = static_cast<int>(umax - umin);
     int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
-    meia = std::min(meia, std::max(10, 3'000'000 / std::max(1, nu) / 2));
+    // The strip sampled here is bounded by half a float per picture pixel
+    // (and 3 million), so the reader's memory follows the picture's size.
+    const long long teto = std::min(3'000'000LL, std::max(65'536LL, static_cast<long long>(img.width) * img.height / 8));
+    meia = std::min(meia, std::max(10, static_cast<int>(teto / std::max(1, nu) / 2)));
     const int nv = 2 * meia + 1;
     std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
     for (int j = 0; j < nv; ++j) {
@@ -361,7 +362,6 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
             segundo = c;
         }
     }
-    if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "ch %c %.3f vs %c %.3f  span %.2f  l %.1f\n", padroes[static_cast<std::size_t>(primeiro)].caractere, static_cast<double>(total[static_cast<std::size_t>(primeiro)]), padroes[static_cast<std::size_t>(segundo)].caractere, static_cast<double>(total[static_cast<std::size_t>(segundo)]), span0, l.primeiro);
     Leitura1 r;
     const float best = total[static_cast<std::size_t>(primeiro)], second = total[static_cast<std::size_t>(segundo)];
     const char ch = padroes[static_cast<std::size_t>(primeiro)].caractere;
@@ -673,16 +673,19 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
             perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
         }
-        std::nth_element(coluna.begin(), coluna.begin() + Linhas / 2, coluna.end());
-        perfis[0][static_cast<std::size_t>(i)] = coluna[Linhas / 2];
+        // The middle half of the rows: a pen line or a cut stroke falls in
+        // the quarters left out, and averaging keeps what a bitonal scan
+        // holds of the strokes' places between pixels.
+        std::sort(coluna.begin(), coluna.end());
+        perfis[0][static_cast<std::size_t>(i)] =
+            std::accumulate(coluna.begin() + Linhas / 4, coluna.end() - Linhas / 4, 0.0f) / (Linhas / 2);
     }
     const double passo = Passo(perfis[0], altura / du);
-    if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "altura %.2f passo %.2f u0 %.0f u1 %.0f a %.2f %.4f b %.2f %.4f\n", altura, passo, m.u0, m.u1, m.a0, m.a1, m.b0, m.b1);
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
     // One reading way: along the line (0) or turned half round (1); a
-    // quick reading looks at the median profile only.
+    // quick reading looks at the middle-half profile only.
     const auto le = [&](int sentido, bool rapida) {
         Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
@@ -729,7 +732,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             // Below about 200 dpi a stroke is barely a pixel wide and the
             // places of the strokes are less sure.
             r.confianca *= resolucao;
-            d.Texto += r.confianca >= (std::getenv("CMC7_LIMIAR") ? 0.0f : ConfiancaMinima) ? r.caractere : '?';
+            d.Texto += r.confianca >= ConfiancaMinima ? r.caractere : '?';
             d.Confiancas.push_back(r.confianca);
             soma += r.confianca;
         }

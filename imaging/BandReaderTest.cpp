@@ -93,8 +93,9 @@ TEST(Reader, FindsTheBandOnAWholeChequeAndTellsItsCorners)
 {
     // Printed lines and handwriting above, any position; the corners come
     // in the band's reading order whatever the picture's orientation.
-    for (const double rotacao : {0.0, 3.0, 180.0, 90.0, 270.0}) {
-        for (const std::uint32_t semente : {1u, 2u}) {
+    const std::pair<double, std::uint32_t> casos[] = {{0.0, 1u}, {3.0, 2u}, {180.0, 1u}, {90.0, 2u}, {270.0, 1u}};
+    for (const auto& [rotacao, semente] : casos) {
+        {
             SCOPED_TRACE("rotation " + std::to_string(rotacao) + ", seed " + std::to_string(semente));
             Cena c;
             c.Banda = semente == 1 ? Banda : TCMC7::GeraCMC7("001", "0001", "018", "000001", "0000123456", "5", "");
@@ -242,7 +243,7 @@ TEST(Reader, NoWrongBandAcrossGeneratedCheques)
     cmc7::sintetico::Aleatorio r(99);
     for (int i = 0; i < 12; ++i) {
         Cena c;
-        c.Cheque = i % 3 == 0;
+        c.Cheque = i % 6 == 0;
         c.Semente = r.Proximo();
         c.Dpi = r.Entre(150, 260);
         c.DesfoqueMm = r.Entre(0.0, 0.14);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-#include <cstdio>
 
 #include "ReaderParts.h"
 
@@ -169,7 +168,6 @@ std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo)
             double dx = std::cos(ang), dy = std::sin(ang);
             // The band runs across its strokes: near the rows for
             // orientation 0, near the columns for 1.
-            if (std::getenv("CMC7_DBG")) std::fprintf(stderr, "reg o%d blocos %d m(%.0f,%.0f) ang %.2f comp %.1f esp %.1f limiar %.1f\n", orientacao, r.blocos, mx, my, ang, comprimento, espessura, static_cast<double>(limiar));
             const double desvio = orientacao == 0 ? std::abs(dy) : std::abs(dx);
             if (desvio > std::sin(30.0 * 3.14159265358979 / 180) || comprimento < 3 * espessura || comprimento < 12) {
                 continue;
