@@ -215,7 +215,7 @@ describe('ler de uma foto', () => {
     }));
   }
 
-  test('uma foto de mais de 16 megapixels é reduzida antes da leitura', () => naPagina(navegador, async (p) => {
+  test('uma foto de mais de 16 megapixels é reduzida e lida sem parar a página', () => naPagina(navegador, async (p) => {
     const r = await p.evaluate(async (b64, w, h) => {
       // The band drawn at 300 dpi in the middle of a white 5000 x 3500 photo.
       const bin = atob(b64);
@@ -231,11 +231,25 @@ describe('ler de uma foto', () => {
       ctx.putImageData(banda, 1800, 1700);
       const foto = await tela.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
       const { leFoto } = await import('/page/leitura.js');
+      // The page's own thread keeps running while the worker reads: the
+      // longest pause between ticks stays well under the reading's time.
+      let ultimo = performance.now();
+      let pausa = 0;
+      const relogio = setInterval(() => {
+        const agora = performance.now();
+        pausa = Math.max(pausa, agora - ultimo);
+        ultimo = agora;
+      }, 5);
       const lida = await leFoto(foto);
-      return { lida: lida.lida, texto: lida.texto, pixels: lida.largura * lida.altura, proporcao: lida.largura / lida.altura };
+      clearInterval(relogio);
+      return {
+        lida: lida.lida, texto: lida.texto, pixels: lida.largura * lida.altura,
+        proporcao: lida.largura / lida.altura, pausa, ms: lida.ms,
+      };
     }, Buffer.from(banda300.data).toString('base64'), banda300.width, banda300.height);
     assert.equal(r.texto, BANDA);
     assert.equal(r.lida, true);
+    assert.ok(r.pausa < r.ms / 2, `a página parou ${r.pausa.toFixed(0)} ms durante uma leitura de ${r.ms.toFixed(0)} ms`);
     assert.ok(r.pixels <= 16_000_000 && r.pixels > 15_900_000, `${r.pixels} pixels`);
     assert.ok(Math.abs(r.proporcao - 5000 / 3500) < 0.001);
   }));
