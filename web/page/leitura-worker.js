@@ -1,7 +1,7 @@
 // The picture reader off the page's thread, so that reading a photo or
 // frame after frame of the camera never freezes the window.  The page hands
-// over the engine's WebAssembly bytes it has already loaded (nothing is
-// downloaded twice), then photos (a File or Blob, decoded here with its
+// over the engine's WebAssembly bytes it has already loaded (they are not
+// downloaded again), then photos (a File or Blob, decoded here with its
 // EXIF orientation applied) and camera frames (ImageBitmap).
 import criaMotor from '../dist/cmc7-engine.mjs';
 import { criaLeitorDeImagem } from '../imagem.js';
@@ -20,6 +20,9 @@ function pixels(bitmap) {
     tela = new OffscreenCanvas(bitmap.width, bitmap.height);
     contexto = tela.getContext('2d', { willReadFrequently: true });
   }
+  // Cleared first: a transparent photo must not show the last frame
+  // through (transparent pixels are read as paper).
+  contexto.clearRect(0, 0, tela.width, tela.height);
   contexto.drawImage(bitmap, 0, 0);
   bitmap.close();
   return contexto.getImageData(0, 0, tela.width, tela.height);

@@ -254,6 +254,26 @@ describe('ler de uma foto', () => {
     assert.ok(Math.abs(r.proporcao - 5000 / 3500) < 0.001);
   }));
 
+  test('um PNG transparente é lido sobre papel branco, mesmo depois de uma foto escura', () => naPagina(navegador, async (p) => {
+    const r = await p.evaluate(async (b64, w, h) => {
+      const { leFoto } = await import('/page/leitura.js');
+      const png = async (pinta) => {
+        const tela = new OffscreenCanvas(w, h);
+        pinta(tela.getContext('2d'));
+        return tela.convertToBlob({ type: 'image/png' });
+      };
+      // First a black photo of the same size, then the band's strokes alone,
+      // opaque black on a transparent ground.
+      const escura = await leFoto(await png((ctx) => ctx.fillRect(0, 0, w, h)));
+      const bin = atob(b64);
+      const banda = new ImageData(w, h);
+      for (let i = 0; i < bin.length; ++i) banda.data[4 * i + 3] = 255 - bin.charCodeAt(i);
+      const transparente = await leFoto(await png((ctx) => ctx.putImageData(banda, 0, 0)));
+      return [escura.lida, transparente.texto, transparente.lida];
+    }, Buffer.from(banda300.data).toString('base64'), banda300.width, banda300.height);
+    assert.deepEqual(r, [false, BANDA, true]);
+  }));
+
   test('a mesma foto escolhida de novo é lida de novo', () => naPagina(navegador, async (p) => {
     await escolheFoto(p, arquivos['cheque.jpg']);
     await p.$eval('#eBanda', (el) => { el.value = ''; });
