@@ -9,6 +9,8 @@ import { criaLeitorDeImagem } from '../imagem.js';
 // A photo larger than this is scaled down before reading: a band needs far
 // fewer pixels, and a 48-megapixel photo would take 192 MB as RGBA.
 const PIXELS_FOTO = 16_000_000;
+// The width of the copy of a photo the page shows.
+const LARGURA_VISTA = 480;
 
 let leImagem = null;
 let tela = null;
@@ -84,8 +86,19 @@ self.onmessage = async ({ data }) => {
   try {
     if (leImagem === null) throw new Error('o leitor ainda não foi carregado');
     let resultado;
+    const transferir = [];
     if (data.tipo === 'foto') {
-      resultado = le(pixels(await decodifica(data.arquivo)));
+      const bitmap = await decodifica(data.arquivo);
+      // A small copy of the photo as read, for the page to show where the
+      // band was found.
+      const escala = Math.min(1, LARGURA_VISTA / bitmap.width);
+      const vista = await createImageBitmap(bitmap, {
+        resizeWidth: Math.max(1, Math.round(bitmap.width * escala)),
+        resizeHeight: Math.max(1, Math.round(bitmap.height * escala)),
+        resizeQuality: 'medium',
+      });
+      resultado = { ...le(pixels(bitmap)), vista };
+      transferir.push(vista);
     } else if (data.tipo === 'quadro') {
       resultado = le(pixels(data.bitmap));
     } else if (data.tipo === 'pixels') {
@@ -93,7 +106,7 @@ self.onmessage = async ({ data }) => {
     } else {
       throw new Error(`pedido desconhecido: ${data.tipo}`);
     }
-    self.postMessage({ id, resultado });
+    self.postMessage({ id, resultado }, transferir);
   } catch (e) {
     data.bitmap?.close?.();
     self.postMessage({ id, erro: String(e?.message ?? e), doUsuario: e instanceof ErroFoto });

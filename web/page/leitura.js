@@ -12,6 +12,7 @@ const btFoto = $('btFoto');
 const eFoto = $('eFoto');
 const btCamera = $('btCamera');
 const previa = $('previa');
+const fotoLida = $('fotoLida');
 const situacao = $('situacaoLeitura');
 const eBanda = $('eBanda');
 const btValida = $('btValida');
@@ -117,6 +118,30 @@ function usa(resultado, origem) {
 
 // ---- A photo --------------------------------------------------------------------
 
+// The photo as read, small, with the band outlined where it was found:
+// green when read, orange when found but not read.
+function mostraFoto(r) {
+  const vista = r.vista;
+  if (!vista) return;
+  fotoLida.width = vista.width;
+  fotoLida.height = vista.height;
+  const ctx = fotoLida.getContext('2d');
+  ctx.drawImage(vista, 0, 0);
+  vista.close();
+  if (r.encontrada) {
+    const k = fotoLida.width / r.largura;
+    ctx.lineWidth = 3;
+    ctx.strokeStyle = r.lida ? '#1a9e1a' : '#e07b00';
+    ctx.beginPath();
+    r.cantos.forEach((c, i) => (i === 0 ? ctx.moveTo(c.x * k, c.y * k) : ctx.lineTo(c.x * k, c.y * k)));
+    ctx.closePath();
+    ctx.stroke();
+  }
+  fotoLida.hidden = false;
+  fotoLida.setAttribute('aria-label', r.lida ? 'A foto lida, com a banda marcada em verde'
+    : r.encontrada ? 'A foto lida, com a banda não lida marcada em laranja' : 'A foto lida, sem banda encontrada');
+}
+
 let lendoFoto = false;
 
 btFoto.addEventListener('click', () => {
@@ -130,9 +155,11 @@ eFoto.addEventListener('change', async () => {
   if (btCamera.getAttribute('aria-pressed') === 'true') paraCamera();
   lendoFoto = true;
   btFoto.setAttribute('aria-busy', 'true');
+  fotoLida.hidden = true;
   avisa('Lendo a banda da foto…');
   try {
     const r = await pede({ tipo: 'foto', arquivo });
+    mostraFoto(r);
     if (!usa(r, 'da foto')) {
       avisa(`Não foi possível ler a banda desta foto: ${r.motivo.replace(/\.$/, '')}. O campo da banda continua como estava. `
         + 'Tente outra foto, com a banda inteira, nítida e bem iluminada.', 'erro');
@@ -256,6 +283,7 @@ async function abreCamera() {
     return;
   }
   fluxo = novo;
+  fotoLida.hidden = true;
   for (const trilha of fluxo.getVideoTracks()) {
     trilha.addEventListener('ended', () => {
       if (fluxo === novo) {

@@ -131,6 +131,8 @@ function comOrientacao(jpeg, orientacao) {
   return Buffer.concat([jpeg.subarray(0, p), app1, jpeg.subarray(p)]);
 }
 
+const vista = (p) => p.$eval('#fotoLida', (c) => (c.hidden ? null : c.getAttribute('aria-label')));
+
 async function escolheFoto(p, arquivo) {
   const [escolha] = await Promise.all([p.waitForFileChooser(), p.click('#btFoto')]);
   await escolha.accept([arquivo]);
@@ -173,6 +175,7 @@ describe('ler de uma foto', () => {
       assert.equal(await valor(p, 'eBanda'), BANDA);
       assert.deepEqual(await valores(p, IDS_PARTES), PARTES);
       assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética do Cheque correta!');
+      assert.equal(await vista(p), 'A foto lida, com a banda marcada em verde');
     }));
   }
 
@@ -197,12 +200,13 @@ describe('ler de uma foto', () => {
   }));
 
   const falhas = [
-    // nome, arquivo, mensagem
+    // nome, arquivo, mensagem, a foto mostrada
     ['uma figura sem banda', 'sem-banda.png',
-      /^Não foi possível ler a banda desta foto: banda não encontrada\. O campo da banda continua como estava\./],
-    ['um arquivo que não é imagem', 'texto.jpg', /^Não foi possível abrir este arquivo como imagem\./],
+      /^Não foi possível ler a banda desta foto: banda não encontrada\. O campo da banda continua como estava\./,
+      'A foto lida, sem banda encontrada'],
+    ['um arquivo que não é imagem', 'texto.jpg', /^Não foi possível abrir este arquivo como imagem\./, null],
   ];
-  for (const [nome, arquivo, mensagem] of falhas) {
+  for (const [nome, arquivo, mensagem, mostrada] of falhas) {
     test(`${nome}: uma mensagem, e nenhum campo muda`, () => naPagina(navegador, async (p) => {
       await p.$eval('#eBanda', (el, v) => { el.value = v; }, OUTRA);
       await p.click('#btValida');
@@ -212,6 +216,7 @@ describe('ler de uma foto', () => {
       assert.match(r.texto, mensagem);
       assert.deepEqual(await estado(p), antes);
       assert.equal(await p.$eval('#caixa', (d) => d.open), false);
+      assert.equal(await vista(p), mostrada);
     }));
   }
 
