@@ -4,9 +4,8 @@
 //
 // The band is sampled along the line into a straight strip, rows running
 // from the strokes' top to their bottom.  The strip gives several
-// profiles across the band (the mean of the middle half of the rows, and
-// six slices from top to bottom read apart): a pen line or a cut stroke
-// spoils only some of them.  Characters are found by the wide white gaps between them; each
+// profiles across the band (the rows' median, and six slices from top to
+// bottom read apart): a pen line or a cut stroke spoils only some of them.  Characters are found by the wide white gaps between them; each
 // character carries its own clock (its seven strokes span four short and
 // two long intervals), so it is measured on its own, never against a
 // millimetre scale.  Each character's profile is matched against the
@@ -348,8 +347,11 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
         for (std::size_t p = 0; p < Perfis; ++p) {
             v[p] = notas[p][static_cast<std::size_t>(c)];
         }
-        std::sort(v.begin(), v.end());
-        total[static_cast<std::size_t>(c)] = std::accumulate(v.begin() + 1, v.end() - 1, 0.0f) / (Perfis - 2);
+        // The median profile weighs as much as the six slices together
+        // (their highest and lowest dropped): it stands against cut strokes
+        // and pen lines alike, the slices against what the median smears.
+        std::sort(v.begin() + 1, v.end());
+        total[static_cast<std::size_t>(c)] = 0.5f * v[0] + 0.5f * std::accumulate(v.begin() + 2, v.end() - 1, 0.0f) / (Fatias - 2);
     }
     int primeiro = 0, segundo = 1;
     if (total[1] > total[0]) {
@@ -673,19 +675,20 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
             perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
         }
-        // The middle half of the rows: a pen line or a cut stroke falls in
-        // the quarters left out, and averaging keeps what a bitonal scan
-        // holds of the strokes' places between pixels.
+        // The four rows around the median: a pen line or a stroke cut
+        // short (by less than half its height) falls outside them, and
+        // averaging four keeps some of what a bitonal scan holds of the
+        // strokes' places between pixels.
         std::sort(coluna.begin(), coluna.end());
         perfis[0][static_cast<std::size_t>(i)] =
-            std::accumulate(coluna.begin() + Linhas / 4, coluna.end() - Linhas / 4, 0.0f) / (Linhas / 2);
+            std::accumulate(coluna.begin() + Linhas / 2 - 2, coluna.begin() + Linhas / 2 + 2, 0.0f) / 4;
     }
     const double passo = Passo(perfis[0], altura / du);
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
     // One reading way: along the line (0) or turned half round (1); a
-    // quick reading looks at the middle-half profile only.
+    // quick reading looks at the median profile only.
     const auto le = [&](int sentido, bool rapida) {
         Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
