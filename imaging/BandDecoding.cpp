@@ -127,8 +127,9 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
     const int nu = static_cast<int>(umax - umin);
     int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
     // The strip sampled here is bounded by half a float per picture pixel
-    // (and 3 million), so the reader's memory follows the picture's size.
-    const long long teto = std::min(3'000'000LL, std::max(65'536LL, static_cast<long long>(img.width) * img.height / 8));
+    // (at least a megabyte, at most 3 million floats), so the reader's
+    // memory follows the picture's size.
+    const long long teto = std::min(3'000'000LL, std::max(262'144LL, static_cast<long long>(img.width) * img.height / 2));
     meia = std::min(meia, std::max(10, static_cast<int>(teto / std::max(1, nu) / 2)));
     const int nv = 2 * meia + 1;
     std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
@@ -165,7 +166,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
         const double pico = e[static_cast<std::size_t>(jm)];
         // Walk out from the peak while the rows hold strokes, across small
         // dips (a pen line, a broken stroke).
-        const int folga = std::max(2, static_cast<int>(0.12 * c.espessura));
+        const int folga = std::max(2, static_cast<int>(0.25 * c.espessura));
         int t = jm, b = jm;
         for (int j = jm - 1, falta = 0; j >= 0 && falta <= folga; --j) {
             if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
@@ -502,10 +503,22 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             }
         }
         const double meiaLargura = 0.0236 * passo;
-        if (esq >= 0 && dir > esq) {
-            const double span = (dir - meiaLargura) - (esq + meiaLargura);
-            if (span > 0.55 * passo && span < 0.85 * passo) {
-                l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        const double span = (dir - meiaLargura) - (esq + meiaLargura);
+        if (esq >= 0 && dir > esq && span > 0.6 * passo && span < 0.8 * passo) {
+            l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
+        } else {
+            l.medido = false; // placed from its neighbours below
+        }
+    }
+    // A place whose middle is far from halfway between its measured
+    // neighbours was measured on something else (a mark, a merged run).
+    for (std::size_t q = 1; q + 1 < melhor.size(); ++q) {
+        const Lugar& a = melhor[q - 1];
+        const Lugar& b = melhor[q + 1];
+        if (melhor[q].medido && a.medido && b.medido) {
+            const double meio = (a.primeiro + a.ultimo + b.primeiro + b.ultimo) / 4;
+            if (std::abs((melhor[q].primeiro + melhor[q].ultimo) / 2 - meio) > 0.08 * passo) {
+                melhor[q].medido = false;
             }
         }
     }

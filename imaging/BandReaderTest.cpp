@@ -49,6 +49,29 @@ TEST(Reader, EveryCharacterDrawnAt200To600Dpi)
     }
 }
 
+TEST(Reader, BitonalDrawingsNeverGiveAWrongCharacter)
+{
+    // Thresholded as a Group 4 scan: each stroke one or two pixels wide.
+    // A symbol read as another symbol would pass the check digits, so
+    // only the confidence keeps it out.
+    for (const double dpi : {200.0, 250.0, 300.0, 350.0, 400.0, 600.0}) {
+        SCOPED_TRACE(dpi);
+        std::optional<cmc7::GrayImage> img = cmc7::DesenhaImagem(Banda, dpi);
+        ASSERT_TRUE(img);
+        for (std::uint8_t& v : img->pixels) {
+            v = v < 128 ? 0 : 255;
+        }
+        const BandaLida b = LeBandaImagem(img->view());
+        ASSERT_EQ(b.Texto.size(), Banda.size());
+        for (std::size_t i = 0; i < Banda.size(); ++i) {
+            EXPECT_TRUE(b.Texto[i] == Banda[i] || b.Texto[i] == '?') << "position " << i + 1 << ": " << b.Texto;
+        }
+        if (dpi == 200.0 || dpi == 300.0 || dpi == 600.0) {
+            EXPECT_TRUE(b.Lida()) << b.Texto;
+        }
+    }
+}
+
 struct Degradacao {
     const char* nome;
     void (*prepara)(Cena&);
