@@ -36,8 +36,8 @@ function bytesDoMotor() {
 }
 
 // Camera frames are read by up to two workers at once, each with its own
-// instance of the reader: on a phone's several cores that doubles the
-// frames read a second (one frame still takes as long).
+// instance of the reader: on a phone's several cores more frames are read
+// each second (one frame still takes as long).
 const QUANTOS = Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1));
 const trabalhadores = [];
 const pendentes = new Map();
