@@ -5,6 +5,9 @@
 //   cmc7_reader_bench --velocidade [RUNS]
 //   cmc7_reader_bench --memoria FILE.pgm
 //
+// CMC7_BENCH_VERBOSE=1 names each picture not read exactly; CMC7_BENCH_SALVA=DIR
+// also writes it there as PGM.
+//
 // Each row draws PICTURES_PER_ROW cheques with random valid bands under
 // one kind of degradation (random within the row's range), reads them, and
 // counts exact reads, rejections (not read, or characters uncertain) and
@@ -268,6 +271,15 @@ int main(int argc, char** argv)
             if (std::getenv("CMC7_BENCH_CHARS") != nullptr && b.Texto.size() == c.Banda.size()) {
                 for (std::size_t k = 0; k < b.Texto.size(); ++k) {
                     std::fprintf(stderr, "C %zu %d %.3f\n", l, b.Texto[k] == c.Banda[k] ? 1 : 0, static_cast<double>(b.Confiancas[k]));
+                }
+            }
+            if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
+                // The pictures not read, as PGM, to look at.
+                const std::string nome = std::string(pasta) + "/linha" + std::to_string(l) + "-" + std::to_string(i) + ".pgm";
+                if (std::FILE* arq = std::fopen(nome.c_str(), "wb")) {
+                    std::fprintf(arq, "P5\n%d %d\n255\n", f.Imagem.width, f.Imagem.height);
+                    std::fwrite(f.Imagem.pixels.data(), 1, f.Imagem.pixels.size(), arq);
+                    std::fclose(arq);
                 }
             }
             if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
