@@ -88,3 +88,67 @@ export declare function apara(texto: string): string;
 export declare function completaLinha(campos?: Partial<Pick<LinhaSuperior, 'compe' | 'banco' | 'agencia' | 'conta' | 'cheque'>>): LinhaSuperior;
 /** Judges every line of a buffer of bytes (CR, LF or CR LF ends a line; each judged on its first 255 bytes). */
 export declare function validaLinhas(bytes: Uint8Array): VeredictoLinhas;
+
+/** Largest picture leImagem reads, in pixels (40 megapixels). */
+export declare const PIXELS_MAX: number;
+
+/** A picture for leImagem: an ImageData (which has this shape), or pixels row after row. */
+export interface Imagem {
+  /** width × height × 4 bytes (RGBA, as ImageData holds them) or width × height (grey, 0 black, 255 white). */
+  data: Uint8Array | Uint8ClampedArray;
+  width: number;
+  height: number;
+}
+
+/** A point of the picture, in pixels from its top left corner. */
+export interface Ponto {
+  x: number;
+  y: number;
+}
+
+/** The band as read from a picture. */
+export interface BandaDaImagem {
+  /** Characters of the band were found in a row. */
+  encontrada: boolean;
+  /** Found, every character confident and the three check digits right: only then is `texto` a band to use. */
+  lida: boolean;
+  /** The band as printed ("<8 digits<10 digits>12 digits:"), "?" for each uncertain character; "" when none was found. */
+  texto: string;
+  /** One confidence from 0 to 1 per character of `texto`. */
+  confiancas: number[];
+  /** Positions in `texto` (from 1) of the uncertain characters. */
+  incertas: number[];
+  /** The band's corners in the picture, in reading order: top left, top right, bottom right, bottom left. */
+  cantos: [Ponto, Ponto, Ponto, Ponto];
+  /** Why the band was not read, in Portuguese ("banda não encontrada", the uncertain positions, the wrong check digit); "" when it was. */
+  motivo: string;
+  /** The engine's reading of `texto`. */
+  leitura: Leitura;
+}
+
+/**
+ * Reads the band in a picture of a cheque, at any place, scale and
+ * orientation.  Throws a TypeError for what is not a picture and a
+ * RangeError for one over PIXELS_MAX pixels.
+ */
+export declare function leImagem(imagem: Imagem): BandaDaImagem;
+
+/** A drawing refused by desenhaSvg. */
+export interface ErroDesenho extends RangeError {
+  /** Position (from 1) of the first character that cannot be drawn; 0 for an empty text. */
+  posicao: number;
+}
+
+/**
+ * The band as its printed strokes, an SVG document in millimetres.  Throws
+ * an ErroDesenho (a RangeError) for an empty text or a character other
+ * than digits, "<", ">" and ":".
+ */
+export declare function desenhaSvg(banda: string): string;
+
+/**
+ * The band as a grey picture at `dpi` dots per inch (72 to 2400, 300 when
+ * left out): one byte a pixel, 0 black.  Refuses what desenhaSvg refuses,
+ * and a resolution out of range (posicao 0).
+ */
+export declare function desenhaImagem(banda: string, dpi?: number): Imagem & { data: Uint8Array };

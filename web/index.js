@@ -7,6 +7,9 @@
 // trimming) runs in the engine; this module only carries texts across.
 import criaMotor from './dist/cmc7-engine.mjs';
 import wasmBase64 from './dist/cmc7-wasm.mjs';
+import { criaLeitorDeImagem } from './imagem.js';
+
+export { PIXELS_MAX } from './imagem.js';
 
 function decodeBase64(text) {
   const binary = atob(text);
@@ -265,4 +268,66 @@ export function validaLinhas(bytes) {
     }
   }
   return { linhas, validas, invalidas: linhas - validas, veredictos };
+}
+
+/**
+ * The band drawn as its printed strokes, as an SVG document in millimetres
+ * (white background, a quiet margin around it).  A text that cannot be
+ * drawn (empty, or with a character other than digits, "<", ">" and ":")
+ * throws a RangeError saying which character, at which position
+ * (`posicao`, counted from 1; 0 when the text as a whole is refused).
+ */
+export function desenhaSvg(banda) {
+  exigeTexto(banda, 'desenhaSvg: a banda');
+  views();
+  const posicao = w.cmc7_desenha_svg(escreve(0, banda));
+  const texto = textoDoDesenho();
+  if (posicao >= 0) throw recusa('desenhaSvg', texto, posicao);
+  return texto;
+}
+
+function textoDoDesenho() {
+  views();
+  return new TextDecoder().decode(u8.subarray(w.cmc7_desenho(), w.cmc7_desenho() + w.cmc7_desenho_total()));
+}
+
+function recusa(funcao, motivo, posicao) {
+  const erro = new RangeError(`${funcao}: ${motivo}`);
+  erro.posicao = posicao;
+  return erro;
+}
+
+/**
+ * The band drawn as a grey picture at `dpi` dots per inch (72 to 2400),
+ * strokes anti-aliased, a quiet margin around it: {data, width, height},
+ * one byte a pixel, ready for leImagem or a canvas once made RGBA.  Refuses
+ * a text as desenhaSvg does, and a resolution out of range (posicao 0).
+ */
+export function desenhaImagem(banda, dpi = 300) {
+  exigeTexto(banda, 'desenhaImagem: a banda');
+  if (typeof dpi !== 'number') {
+    throw new TypeError(`desenhaImagem: a resolução deve ser um número de pontos por polegada, não ${typeof dpi}`);
+  }
+  views();
+  const posicao = w.cmc7_desenha_imagem(escreve(0, banda), dpi);
+  if (posicao >= 0) throw recusa('desenhaImagem', textoDoDesenho(), posicao);
+  const width = w.cmc7_raster_largura();
+  const height = w.cmc7_raster_altura();
+  views();
+  return { data: u8.slice(w.cmc7_raster(), w.cmc7_raster() + width * height), width, height };
+}
+
+const imagens = criaLeitorDeImagem(w);
+
+/**
+ * Reads the band in a picture (an ImageData, or {data, width, height} in
+ * RGBA or grey): the text as printed with "?" for each uncertain
+ * character, a confidence per character, the uncertain positions, the
+ * band's corners in the picture, whether it was read (found, every
+ * character confident, the check digits right), the reason when it was
+ * not, and the engine's reading of the text.
+ */
+export function leImagem(imagem) {
+  const r = imagens.leImagem(imagem);
+  return { ...r, leitura: leBanda(r.texto) };
 }

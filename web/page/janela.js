@@ -218,6 +218,15 @@ caixa.addEventListener('mousedown', (ev) => {
   if (ev.target !== $('caixaOK')) ev.preventDefault();
 });
 
+// Reading from a photo or the camera starts its worker now, so that the
+// page asks nothing of the network once it is ready.  Without it the
+// window works as before.
+try {
+  await import('./leitura.js');
+} catch (erro) {
+  console.warn('leitura de fotos indisponível:', erro);
+}
+
 // The page is ready once the engine has loaded: the focus goes to eComp.
 document.documentElement.dataset.pronta = '1';
 entra(eComp);

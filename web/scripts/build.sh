@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Compiles the band engine (component/, without its tests), the window's
-# Windows-1252 conversion and the JavaScript binding to WebAssembly with
-# Debian's Emscripten, and writes the package's dist/:
+# Compiles the band engine (component/, without its tests), the picture part
+# (imaging/: the band drawn as strokes and read back from a picture) and the
+# JavaScript binding to WebAssembly with Debian's Emscripten, and writes the
+# package's dist/:
 #   dist/cmc7-engine.mjs   Emscripten's loader (ES module, browser and Node)
 #   dist/cmc7-wasm.mjs     the WebAssembly module, as base64 text
 # The WebAssembly travels inside a module so that Node 20 and a browser load
@@ -39,12 +40,21 @@ sources=()
 for f in "$top"/component/*.cpp; do
   case "$f" in *Test.cpp) ;; *) sources+=("$f") ;; esac
 done
-sources+=("$web/src/Binding.cpp")
+# The picture part's library sources, as its CMake file lists them (its
+# tests and test-picture generator stay out of the package).
+imaging=$(sed -n '/^add_library(cmc7_imaging$/,/)/p' "$top/imaging/CMakeLists.txt" |
+          grep -o '[A-Za-z0-9_/]*\.cpp')
+[ -n "$imaging" ] || { echo "build.sh: no sources of cmc7_imaging in imaging/CMakeLists.txt" >&2; exit 1; }
+for f in $imaging; do sources+=("$top/imaging/$f"); done
+sources+=("$web/src/Binding.cpp" "$web/src/ImageBinding.cpp")
 
 exports=_malloc,_free
 for f in cmc7_entrada cmc7_saida cmc7_unidades_max cmc7_texto_max cmc7_valida cmc7_le_banda \
          cmc7_gera cmc7_completa_zeros cmc7_apara cmc7_completa_linha cmc7_dv_agencia \
-         cmc7_modulo11 cmc7_valida_linhas cmc7_veredictos cmc7_veredictos_total; do
+         cmc7_modulo11 cmc7_valida_linhas cmc7_veredictos cmc7_veredictos_total \
+         cmc7_desenha_svg cmc7_desenho cmc7_desenho_total cmc7_desenha_imagem cmc7_raster cmc7_raster_largura cmc7_raster_altura \
+         cmc7_imagem_area cmc7_le_imagem cmc7_imagem_numeros cmc7_imagem_texto cmc7_imagem_texto_total \
+         cmc7_imagem_motivo cmc7_imagem_motivo_total; do
   exports+=",_$f"
 done
 
@@ -57,7 +67,7 @@ for f in "${sources[@]}"; do
   o="$out/obj/$(basename "${f%.cpp}").o"
   em++ -std=c++20 -O3 -msimd128 -mssse3 -fno-exceptions \
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
-    -I"$top/component" -c "$f" -o "$o"
+    -I"$top/component" -I"$top/imaging" -c "$f" -o "$o"
   objects+=("$o")
 done
 em++ -O2 -msimd128 -fno-exceptions "${objects[@]}" \
@@ -77,3 +87,33 @@ cp "$out/cmc7-engine.mjs" "$web/dist/cmc7-engine.mjs"
 
 # The package carries the project's licence.
 cp "$top/LICENSE" "$web/dist/LICENSE"
+
+# For the tests and benchmarks only, into the build folder (never into the
+# package): the project's generator of test pictures with its own copy of
+# the engine and the picture part (cmc7-gerador.mjs and .wasm; the tests
+# hand the loader the WebAssembly bytes, as the package does).
+gerador=$top/imaging/testing/SyntheticPictures.cpp
+if [ -e "$gerador" ]; then
+  gobjects=()
+  for f in "$gerador" "$web/test/Gerador.cpp"; do
+    o="$out/obj/teste-$(basename "${f%.cpp}").o"
+    em++ -std=c++20 -O2 -fno-exceptions \
+      -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror \
+      -I"$top/component" -I"$top/imaging" -I"$top/imaging/testing" -c "$f" -o "$o"
+    gobjects+=("$o")
+  done
+  for o in "${objects[@]}"; do
+    case "$o" in */Binding.o|*/ImageBinding.o) ;; *) gobjects+=("$o") ;; esac
+  done
+  gexports=_malloc,_free
+  for f in cmc7_cena_numeros cmc7_cena_banda cmc7_gera_cena cmc7_figura cmc7_figura_largura \
+           cmc7_figura_altura cmc7_figura_cantos; do
+    gexports+=",_$f"
+  done
+  em++ -O2 -msimd128 -fno-exceptions "${gobjects[@]}" \
+    -o "$out/cmc7-gerador.mjs" \
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=criaGerador \
+    -sENVIRONMENT=web,worker -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 \
+    -sEXPORTED_FUNCTIONS="$gexports" -sEXPORTED_RUNTIME_METHODS=[] \
+    -sINCOMING_MODULE_JS_API=[wasmBinary] -sTEXTDECODER=2
+fi

@@ -8,13 +8,16 @@
 // are written to the output area as a stream of 16-bit units: a text is its
 // length followed by its units, a number or a flag is one unit.
 //
-// Nothing here knows the band: every answer comes from TCMC7.
+// Nothing here knows the band: every answer comes from TCMC7 and, for
+// pictures, from the imaging part (see ImageBinding.cpp).
+#include "BandDrawing.h"
 #include "CMC7.h"
 #include "Windows1252.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,9 @@ std::array<std::array<std::uint16_t, kUnitsMax>, kInputs> gInput;
 std::array<std::uint16_t, 5 * (kTextMax + 1) + 16> gOutput;
 std::size_t gOutputSize = 0;
 std::vector<std::uint8_t> gVerdicts;
+// The last drawing: the SVG, or the reason it was refused (UTF-8 both).
+std::string gDrawing;
+cmc7::GrayImage gRaster;
 
 // One input area, holding `units` code units, as a Windows-1252 text of at
 // most kTextMax bytes.
@@ -166,5 +172,34 @@ std::size_t cmc7_valida_linhas(const char* bytes, std::size_t size)
 }
 const std::uint8_t* cmc7_veredictos() { return gVerdicts.data(); }
 std::size_t cmc7_veredictos_total() { return gVerdicts.size(); }
+
+// The band drawn as SVG: -1 and the SVG in cmc7_desenho; or, refused, the
+// 1-based position of the refused character (0 when the text as a whole
+// was refused) and the reason, in Portuguese, in cmc7_desenho.
+int cmc7_desenha_svg(std::size_t n0)
+{
+    cmc7::ErroDesenho erro;
+    std::optional<std::string> svg = cmc7::DesenhaSvg(InputText(0, n0), &erro);
+    gDrawing = svg ? std::move(*svg) : std::move(erro.Mensagem);
+    return svg ? -1 : static_cast<int>(erro.Posicao);
+}
+
+// The band drawn as a grey raster at `dpi`: -1 and the pixels in
+// cmc7_raster (cmc7_raster_largura x cmc7_raster_altura), or refused as
+// cmc7_desenha_svg is.
+int cmc7_desenha_imagem(std::size_t n0, double dpi)
+{
+    cmc7::ErroDesenho erro;
+    std::optional<cmc7::GrayImage> imagem = cmc7::DesenhaImagem(InputText(0, n0), dpi, &erro);
+    gRaster = imagem ? std::move(*imagem) : cmc7::GrayImage();
+    gDrawing = imagem ? std::string() : std::move(erro.Mensagem);
+    return imagem ? -1 : static_cast<int>(erro.Posicao);
+}
+const std::uint8_t* cmc7_raster() { return gRaster.pixels.data(); }
+int cmc7_raster_largura() { return gRaster.width; }
+int cmc7_raster_altura() { return gRaster.height; }
+
+const char* cmc7_desenho() { return gDrawing.data(); }
+std::size_t cmc7_desenho_total() { return gDrawing.size(); }
 
 } // extern "C"

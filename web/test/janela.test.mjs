@@ -191,7 +191,7 @@ describe('linha superior', () => {
   }));
 
   test('os tamanhos máximos são os da janela', () => naJanela(async (p) => {
-    const limites = await p.$$eval('input', (els) => Object.fromEntries(els.map((el) => [el.id, el.maxLength])));
+    const limites = await p.$$eval('#Form1 input', (els) => Object.fromEntries(els.map((el) => [el.id, el.maxLength])));
     assert.deepEqual(limites, {
       eComp: 3, eBanco: 3, eAgencia: 4, eDVAgencia: 1, eC1: 1, eRazao: 4, eConta: 10, eC2: 1,
       eCheque: 6, eC3: 1, eTipif: 1, eBanda: -1, cComp: -1, cBanco: -1, cAgencia: -1, cConta: -1, cCheque: -1,
