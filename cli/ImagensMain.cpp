@@ -2,19 +2,17 @@
 // cmc7 hands over to this program (see ImageHelper.cpp).
 #include "Commands.h"
 #include "ImageCommands.h"
+#include "SystemErrors.h"
 
-#include <cerrno>
 #include <csignal>
-#include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN); // a closed output pipe shows up as EPIPE
     std::signal(SIGXFSZ, SIG_IGN); // a file size limit shows up as EFBIG
-    try {
+    return cli::RunTellingRefusals([&] {
         const std::vector<std::string> words(argv + 1, argv + argc);
         const std::string command = words.empty() ? "" : words.front();
         const std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
@@ -25,12 +23,6 @@ int main(int argc, char** argv)
             return cli::LeImagem(rest);
         }
         cli::Complain("cmc7-imagens faz parte do cmc7: use cmc7 desenha ou cmc7 le-imagem");
-    } catch (const std::bad_alloc&) {
-        cli::Complain(cli::ErrnoText(ENOMEM));
-    } catch (const std::system_error& e) {
-        cli::Complain(cli::ErrnoText(e.code().value()));
-    } catch (const std::exception&) {
-        cli::Complain("erro interno");
-    }
-    return cli::kExitError;
+        return cli::kExitError;
+    });
 }

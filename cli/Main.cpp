@@ -4,13 +4,11 @@
 #include "Commands.h"
 #include "ImageCommands.h"
 #include "Output.h"
+#include "SystemErrors.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <new>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -91,14 +89,5 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // What the system refuses (memory, threads) is told in the tool's own
     // words rather than the library's English ones.
-    try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::bad_alloc&) {
-        cli::Complain(cli::ErrnoText(ENOMEM));
-    } catch (const std::system_error& e) {
-        cli::Complain(cli::ErrnoText(e.code().value()));
-    } catch (const std::exception&) {
-        cli::Complain("erro interno");
-    }
-    return cli::kExitError;
+    return cli::RunTellingRefusals([&] { return Run(std::vector<std::string>(argv + 1, argv + argc)); });
 }

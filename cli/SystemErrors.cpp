@@ -1,6 +1,11 @@
 #include "SystemErrors.h"
 
+#include "Commands.h"
+
 #include <cerrno>
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace cli {
 
@@ -40,6 +45,20 @@ std::string ErrnoText(int error)
     case EDQUOT: return "cota de disco esgotada";
     default: return "erro do sistema " + std::to_string(error);
     }
+}
+
+int RunTellingRefusals(const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        Complain(ErrnoText(ENOMEM));
+    } catch (const std::system_error& e) {
+        Complain(ErrnoText(e.code().value()));
+    } catch (const std::exception&) {
+        Complain("erro interno");
+    }
+    return kExitError;
 }
 
 } // namespace cli
