@@ -27,49 +27,6 @@ InputFile::~InputFile()
     }
 }
 
-std::uint64_t CountLines(std::string_view text) noexcept
-{
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::uint64_t count = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a line end (an LF, or a CR not followed by
-    // an LF) compares as -1, subtracted into per-byte counters that are
-    // summed before they can overflow.  Each block looks one byte past its
-    // end for the LF after a CR.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (i + 17 <= n) {
-        __m128i counters = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-            const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), isCr);
-            const __m128i crLf = _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf));
-            counters = _mm_sub_epi8(counters, _mm_andnot_si128(crLf, ends));
-        }
-        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-        count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums))
-            + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-#endif
-    for (; i < n; ++i) {
-        count += p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')) ? 1U : 0U;
-    }
-    return count + (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r' ? 1U : 0U);
-}
-
-std::uint64_t LineBatch::lines() const noexcept
-{
-    if (!counted_) {
-        lines_ = CountLines(text());
-        counted_ = true;
-    }
-    return lines_;
-}
-
 LineReader::LineReader(int fd, std::size_t blockSize) : fd_(fd), blockSize_(blockSize) {}
 
 void LineReader::AppendToPending(std::string_view bytes)
@@ -89,8 +46,6 @@ bool LineReader::Next(LineBatch& batch)
     }
     char* buffer = batch.data_.get();
     batch.size_ = 0;
-    batch.lines_ = 0;
-    batch.counted_ = false;
     while (!eof_) {
         // The head of a line begun earlier goes first, the new bytes after it.
         const std::size_t head = pending_.size();

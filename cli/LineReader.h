@@ -16,9 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace cli {
 
@@ -49,16 +46,12 @@ private:
 class LineBatch {
 public:
     std::string_view text() const noexcept { return {data_.get(), size_}; }
-    // Counted when first asked, by whichever thread needs it.
-    std::uint64_t lines() const noexcept;
 
 private:
     friend class LineReader;
     std::unique_ptr<char[]> data_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
-    mutable std::uint64_t lines_ = 0;
-    mutable bool counted_ = false;
 };
 
 class LineReader {
@@ -105,79 +98,6 @@ inline const char* FindLineEnd(const char* p, std::size_t n) noexcept
         }
     }
     return nullptr;
-}
-
-// Number of lines in a text: its line ends (a CR LF counting once), and one
-// more when the text does not end in one (a last line without its ending).
-std::uint64_t CountLines(std::string_view text) noexcept;
-
-// Calls f(begin, end) for each line of a text from byte `from` (the start
-// of a line, or the LF of a CR LF whose CR ended the line before), `end` at
-// its line end or at the end of the text, until f returns false.  Returns
-// the offset past the last line handed out.  Finds the CR and LF bytes 64
-// at a time, a line costing a bit of a mask rather than a call.
-template <class F>
-std::size_t ScanLines(std::string_view text, std::size_t from, F&& f)
-{
-    const char* const base = text.data();
-    const std::size_t n = text.size();
-    std::size_t start = from;
-    std::size_t i = from;
-    // An LF just after a CR completes the ending the CR began.
-    const auto pairedLf = [base](std::size_t at) { return base[at] == '\n' && at > 0 && base[at - 1] == '\r'; };
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const auto mask16 = [&](std::size_t at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(ends)));
-    };
-    for (; i + 64 <= n; i += 64) {
-        std::uint64_t mask = mask16(i) | mask16(i + 16) << 16 | mask16(i + 32) << 32 | mask16(i + 48) << 48;
-        while (mask != 0) {
-            const std::size_t lineEnd = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            mask &= mask - 1;
-            if (pairedLf(lineEnd)) {
-                start = lineEnd + 1;
-                continue;
-            }
-            const bool more = f(base + start, base + lineEnd);
-            start = lineEnd + 1;
-            if (!more) {
-                return start;
-            }
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (base[i] == '\n' || base[i] == '\r') {
-            if (pairedLf(i)) {
-                start = i + 1;
-                continue;
-            }
-            const bool more = f(base + start, base + i);
-            start = i + 1;
-            if (!more) {
-                return start;
-            }
-        }
-    }
-    if (start < n) {
-        f(base + start, base + n);
-        start = n;
-    }
-    return start;
-}
-
-// Calls f(content) for each line of a text, its ending removed.
-template <class F>
-void ForEachLine(std::string_view text, F&& f)
-{
-    ScanLines(text, 0, [&f](const char* begin, const char* end) {
-        f(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        return true;
-    });
 }
 
 } // namespace cli

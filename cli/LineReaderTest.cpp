@@ -53,11 +53,14 @@ std::vector<std::string> ReadAll(const std::string& input, std::size_t blockSize
     std::vector<std::string> lines;
     while (reader.Next(batch)) {
         std::uint64_t counted = 0;
-        cli::ForEachLine(batch.text(), [&](std::string_view line) {
-            lines.emplace_back(line.substr(0, 255));
+        cli::LineEnds ends;
+        ends.Find(batch.text());
+        ends.Each(0, [&](const char* begin, const char* end) {
+            lines.emplace_back(begin, std::min<std::size_t>(255, static_cast<std::size_t>(end - begin)));
             ++counted;
+            return true;
         });
-        EXPECT_EQ(counted, batch.lines());
+        EXPECT_EQ(counted, ends.Lines());
         EXPECT_LE(batch.text().size(), blockSize + cli::kLineHeadMax);
     }
     EXPECT_EQ(reader.Error(), 0);
@@ -111,12 +114,14 @@ TEST(LineReader, RandomInputsInRandomBlocks)
         const std::size_t block = 1 + length(rng) % 512;
         const std::vector<std::string> want = Reference(input);
         ASSERT_EQ(ReadAll(input, block), want) << "round " << round;
-        ASSERT_EQ(cli::CountLines(input), want.size()) << "round " << round;
+        cli::LineEnds ends;
+        ends.Find(input);
+        ASSERT_EQ(ends.Lines(), want.size()) << "round " << round;
         // Scanning that stops after every line and resumes where it
-        // stopped (between the CR and the LF of a CR LF, too).
+        // stopped.
         std::vector<std::string> resumed;
         for (std::size_t from = 0; from < input.size();) {
-            from = cli::ScanLines(input, from, [&](const char* begin, const char* end) {
+            from = ends.Each(from, [&](const char* begin, const char* end) {
                 resumed.emplace_back(begin, std::min<std::size_t>(255, static_cast<std::size_t>(end - begin)));
                 return false;
             });

@@ -6,6 +6,7 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "FuzzSupport.h"
+#include "LineEnds.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cli::AppendRow(expected, options.format, fileColumn, want.lines, r);
         }
     });
-    Check(cli::CountLines(input) == want.lines);
+    cli::LineEnds ends;
+    ends.Find(input);
+    Check(ends.Lines() == want.lines);
     Check(want.lines == naiveEnds + (!input.empty() && input.back() != '\n' && input.back() != '\r' ? 1U : 0U));
 
     int in = -1;
