@@ -36,6 +36,7 @@
 #endif
 
 #include "BandReader.h"
+#include "CharacterScore.h"
 #include "CMC7.h"
 #include "SyntheticPictures.h"
 
@@ -281,10 +282,10 @@ int main(int argc, char** argv)
             if (b.Lida()) {
                 (b.Texto == c.Banda ? exatas : erradas) += 1;
             }
-            if (b.Texto.size() == c.Banda.size()) {
-                for (std::size_t k = 0; k < b.Texto.size(); ++k) {
-                    errosCaractere += b.Texto[k] != '?' && b.Texto[k] != c.Banda[k] ? 1 : 0;
-                }
+            if (b.Encontrada) {
+                cmc7::bench::Placar placar;
+                cmc7::bench::Pontua(b.Texto, c.Banda, placar);
+                errosCaractere += static_cast<int>(placar.errados);
             }
             if (std::getenv("CMC7_BENCH_CHARS") != nullptr && b.Texto.size() == c.Banda.size()) {
                 for (std::size_t k = 0; k < b.Texto.size(); ++k) {

@@ -837,12 +837,22 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
         std::nth_element(notas.begin(), notas.begin() + static_cast<std::ptrdiff_t>(notas.size() / 2), notas.end());
         const float tipica = notas[notas.size() / 2];
-        // Places at either end that fit no pattern are not the band's.
+        // Places at either end that fit no stroke pattern, and whose
+        // outline is no character either, are not the band's.
+        std::vector<LeituraContorno> contornos(lugares.size());
+        if (ModeloContornoTreinado()) {
+            for (std::size_t k = 0; k < lugares.size(); ++k) {
+                contornos[k] = LeContorno(grade(lugares[k], sentido));
+            }
+        }
+        const auto fora = [&](std::size_t k) {
+            return lidas[k].nota < 0.5f * tipica && !(contornos[k].caractere != '?' && contornos[k].probabilidade >= 0.9f);
+        };
         std::size_t ini = 0, fim = lidas.size();
-        while (ini < fim && lidas[ini].nota < 0.5f * tipica) {
+        while (ini < fim && fora(ini)) {
             ++ini;
         }
-        while (fim > ini && lidas[fim - 1].nota < 0.5f * tipica) {
+        while (fim > ini && fora(fim - 1)) {
             --fim;
         }
         if (fim - ini < 4) {
@@ -890,7 +900,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             // when it is sure.  A place whose strokes stand out far less
             // than the band's usual (a smudge) is never read by its outline
             // where the strokes are resolved.
-            const LeituraContorno o = LeContorno(grade(lugares[ini + k], sentido));
+            const LeituraContorno& o = contornos[ini + k];
             if (r.confianca >= ConfiancaMinima) {
                 if (o.caractere != r.caractere && o.probabilidade >= 0.5f) {
                     r.caractere = '?', r.confianca = 0;

@@ -25,7 +25,9 @@ struct Candidato {
 
 // Lines of vertical strokes in the picture, best first, at most `maximo`;
 // bands running down the picture (turned by 90 degrees) are found too.
-std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo);
+// With `ampliada`, the picture is searched at twice its size (for small
+// pictures where the band is a few blocks long and two at most high).
+std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo, bool ampliada = false);
 
 // One band as decoded along a candidate line.
 struct Decodificada {
