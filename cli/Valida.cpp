@@ -241,8 +241,7 @@ public:
                 // ... unless that line is long: it makes a batch of its own.
                 end = PastLineEnd(last);
             } else {
-                LongLine(job);
-                return true;
+                return LongLine(job);
             }
         }
         job.text = std::string_view(map_ + pos_, end - pos_);
@@ -263,29 +262,37 @@ public:
 private:
     // A line longer than a batch: only its head is judged, so only its
     // head is kept, and the pages scanned for its end are let go at once.
-    void LongLine(Job& job)
+    // Its end may lie gigabytes away: a stop signal is heard between
+    // pieces of the scan, and the line, not complete, gives no row (false,
+    // as at the end of input).
+    bool LongLine(Job& job)
     {
         const std::size_t head = std::min(kLineHeadMax, size_ - pos_);
         if (const char* lineEnd = FindLineEnd(map_ + pos_, head)) { // not so long after all
             const std::size_t end = PastLineEnd(lineEnd);
             job.text = std::string_view(map_ + pos_, end - pos_);
             pos_ = end;
-            return;
+            return true;
         }
         std::memcpy(job.head.data(), map_ + pos_, head);
         job.head[head] = '\n';
         job.text = std::string_view(job.head.data(), head + 1);
-        std::size_t at = pos_ + head;
-        pos_ = size_;
-        while (at < size_) {
+        std::size_t end = size_;
+        for (std::size_t at = pos_ + head; at < size_;) {
+            if (StopSignal() != 0) {
+                job.text = {};
+                return false; // standard input is left where the line began
+            }
             const std::size_t chunk = std::min(longLine_, size_ - at);
             if (const char* lineEnd = FindLineEnd(map_ + at, chunk)) {
-                pos_ = PastLineEnd(lineEnd);
+                end = PastLineEnd(lineEnd);
                 break;
             }
             at += chunk;
             ReleaseTo(at);
         }
+        pos_ = end;
+        return true;
     }
 
     // The offset just past a line end in the map, the LF of a CR LF included.
@@ -478,7 +485,7 @@ int Valida(const std::vector<std::string>& args)
         }
         if (error != 0) {
             out.Flush(); // rows already judged come before the complaint
-            Complain((input.isStdin() ? std::string("entrada padrão") : file) + ": " + ErrnoText(error));
+            Complain((input.isStdin() ? std::string("entrada padrão") : VisibleUtf8(file)) + ": " + ErrnoText(error));
             failed = true;
         }
     }
