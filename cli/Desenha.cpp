@@ -266,10 +266,10 @@ int Desenha(const std::vector<std::string>& args)
         if (tipo == Tipo::Png) {
             ok = cmc7::CodificaPng(imagem->view(), dpi, codificado, erro);
         } else if (tipo == Tipo::Jpeg) {
-            ok = cmc7::CodificaJpeg(imagem->view(), 95, codificado, erro);
+            ok = cmc7::CodificaJpeg(imagem->view(), 95, codificado, erro, dpi);
         } else {
             const cmc7::ImageView paginas[] = {imagem->view()};
-            ok = cmc7::CodificaTiff(paginas, true, codificado, erro);
+            ok = cmc7::CodificaTiff(paginas, true, codificado, erro, dpi);
         }
         if (!ok) {
             Complain("desenha: " + *saida + ": " + erro);
