@@ -4,7 +4,6 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
-#include "LineEnds.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
@@ -75,7 +74,7 @@ struct Job {
     LineNumber number{1};        // number of the next line to judge
     const Baton* before = nullptr; // the number of this batch's first line
     Baton* after = nullptr;        // the number of the next batch's first line
-    LineEnds ends;                  // where its lines end, found once
+    TCMC7::FinsDeLinha ends;        // where its lines end, found once
     std::unique_ptr<char[]> rows;
     std::size_t rowsSize = 0;
     Totals totals;
@@ -98,8 +97,8 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         // batch its first number without waiting for this one's rows.
         job.started = true;
         job.totals = Totals{};
-        job.ends.Find(job.text);
-        job.totals.lines = job.ends.Lines();
+        job.ends.Acha(job.text);
+        job.totals.lines = job.ends.Linhas();
         std::uint64_t first = 0;
         while ((first = job.before->load(std::memory_order_acquire)) == 0) {
             job.before->wait(0, std::memory_order_acquire);
@@ -127,7 +126,7 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         }
         grouped = 0;
     };
-    job.judged = job.ends.Each(job.judged, [&](const char* begin, const char* end) {
+    job.judged = job.ends.Cada(job.judged, [&](const char* begin, const char* end) {
         RowSource& source = group[grouped++];
         // Built in place.
         ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
@@ -356,7 +355,7 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
         if (!options.countOnly) {
             // Allocated here, where a refusal is told: a worker allocates nothing.
             job.rows.reset(new char[options.rowsMax + kRowGroup * (fileColumn.size() + kRowMax)]);
-            job.ends.Reserve(textMax);
+            job.ends.Reserva(textMax);
         }
     }
     // Batch k's first line number is in batons[k % (inFlightMax + 1)]: one

@@ -6,7 +6,6 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "FuzzSupport.h"
-#include "LineEnds.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
@@ -54,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cli::AppendRow(expected, options.format, fileColumn, want.lines, r);
         }
     });
-    cli::LineEnds ends;
-    ends.Find(input);
-    Check(ends.Lines() == want.lines);
+    TCMC7::FinsDeLinha ends;
+    ends.Acha(input);
+    Check(ends.Linhas() == want.lines);
     Check(want.lines == naiveEnds + (!input.empty() && input.back() != '\n' && input.back() != '\r' ? 1U : 0U));
 
     int in = -1;
