@@ -178,6 +178,21 @@ TEST_F(Tool, ValidaExitStatus)
     EXPECT_EQ(Run({"valida", "--nada"}).status, 2);
     EXPECT_EQ(Run({"valida", "--formato"}).status, 2);
     EXPECT_EQ(Run({"valida", "--so-invalidas", File("empty.txt", "")}).status, 0);
+    // How files are read may be set, mapped or read, with the same rows.
+    const std::string two = File("two.txt", kBand + "\nx\n");
+    const std::string rows = Run({"valida", two}).out;
+    for (const char* reading : {"mapa", "leitura"}) {
+        ::setenv("CMC7_LEITURA", reading, 1);
+        const Result r = Run({"valida", two});
+        EXPECT_EQ(r.status, 1) << reading;
+        EXPECT_EQ(r.out, rows) << reading;
+    }
+    ::setenv("CMC7_LEITURA", "mmap", 1);
+    const Result unknown = Run({"valida", two});
+    ::unsetenv("CMC7_LEITURA");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "cmc7: valida: CMC7_LEITURA deve ser mapa ou leitura, não mmap\n");
 }
 
 TEST_F(Tool, ValidaReadsStandardInput)
@@ -1066,6 +1081,7 @@ TEST_F(Tool, StopSignalsAreHeardInsideAnEndlessLine)
         std::vector<std::string> words;
         int signal;
         std::string out, err;
+        const char* reading = ""; // CMC7_LEITURA: valida's file mapped or read
     } cases[] = {
         {{"gera", "--arquivo", "/dev/zero"}, SIGTERM, "",
          "cmc7: interrompido (SIGTERM)\n0 linhas: 0 bandas geradas, 0 com motivo\n"},
@@ -1074,11 +1090,16 @@ TEST_F(Tool, StopSignalsAreHeardInsideAnEndlessLine)
         {{"gera", "--formato", "json", "--arquivo", "-"}, SIGTERM, "{\"linha\":2,\"banda\":\"" + b + "\",\"motivo\":\"\"}\n",
          "cmc7: interrompido (SIGTERM)\n1 linha: 1 banda gerada, 0 com motivo\n"},
         {{"valida", bands}, SIGTERM, kHeader + "1\tvalida\t\t" + kParts + "\n",
-         "cmc7: interrompido (SIGTERM)\n1 linha: 1 válida, 0 inválidas\n"},
-        {{"valida", "--contagem", "-"}, SIGINT, "", "cmc7: interrompido (SIGINT)\n1 linha: 1 válida, 0 inválidas\n"},
+         "cmc7: interrompido (SIGTERM)\n1 linha: 1 válida, 0 inválidas\n", "mapa"},
+        {{"valida", bands}, SIGTERM, kHeader + "1\tvalida\t\t" + kParts + "\n",
+         "cmc7: interrompido (SIGTERM)\n1 linha: 1 válida, 0 inválidas\n", "leitura"},
+        {{"valida", "--contagem", "-"}, SIGINT, "", "cmc7: interrompido (SIGINT)\n1 linha: 1 válida, 0 inválidas\n",
+         "mapa"},
+        {{"valida", "--contagem", "-"}, SIGINT, "", "cmc7: interrompido (SIGINT)\n1 linha: 1 válida, 0 inválidas\n",
+         "leitura"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.words[0] + " " + c.words[1] + " " + c.words.back());
+        SCOPED_TRACE(c.words[0] + " " + c.words[1] + " " + c.words.back() + " " + c.reading);
         const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
         // "-": standard input is the sparse file of the same command.
         const std::string in = c.words[0] == "gera" ? csv : bands;
@@ -1087,6 +1108,7 @@ TEST_F(Tool, StopSignalsAreHeardInsideAnEndlessLine)
             ::dup2(::open(in.c_str(), O_RDONLY), 0);
             ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::setenv("CMC7_LEITURA", c.reading, 1);
             Exec(c.words);
         }
         const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);

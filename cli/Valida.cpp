@@ -14,14 +14,17 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -161,9 +164,14 @@ extern "C" void FileShrank(int)
     ::_exit(kExitError);
 }
 
+// Files smaller than this are mapped without a trial: the trial would cost
+// more than a wrong choice.
+constexpr std::size_t kTrialMin = std::size_t{32} << 20;
+
 // Where batches come from.  A regular file is mapped and cut into batches
-// in place, its pages let go as soon as their rows are out; anything else
-// (a pipe, a terminal, a device) is read.
+// in place, its pages let go as soon as their rows are out, or read in
+// blocks of options.fileBlock (FileReading); anything else (a pipe, a
+// terminal, a device) is read in blocks of options.readBlock.
 class Source {
 public:
     Source(int fd, const std::string& name, const Options& options)
@@ -179,7 +187,10 @@ public:
         // whatever reads it next (a second "-", the rest of a script) does
         // not see the same lines again.
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+        if (S_ISREG(st.st_mode)) {
+            reader_.SetBlockSize(options.fileBlock);
+        }
+        if (S_ISREG(st.st_mode) && at >= 0 && st.st_size > at && Maps(options.reading, fd, at, st.st_size)) {
             const auto size = static_cast<std::size_t>(st.st_size);
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (map != MAP_FAILED) {
@@ -259,6 +270,18 @@ public:
     int Error() const { return reader_.Error(); }
 
 private:
+    static bool Maps(FileReading reading, int fd, off_t at, off_t size)
+    {
+        const auto from = static_cast<std::size_t>(at);
+        const auto rest = static_cast<std::size_t>(size - at);
+        switch (reading) {
+        case FileReading::Map: return true;
+        case FileReading::Read: return false;
+        case FileReading::Choose: break;
+        }
+        return rest < kTrialMin || MapsCheaper(fd, from, rest);
+    }
+
     // A line longer than a batch: only its head is judged, so only its
     // head is kept, and the pages scanned for its end are let go at once.
     // Its end may lie gigabytes away: a stop signal is heard between
@@ -339,7 +362,53 @@ private:
     std::size_t size_ = 0, pos_ = 0, released_ = 0;
 };
 
+double ThreadSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 } // namespace
+
+bool MapsCheaper(int fd, std::size_t from, std::size_t size)
+{
+    // Two stretches of 4 MiB (less in a smaller file), one mapped and one
+    // read, their line ends found as the batches find them.  Different
+    // bytes for each, so that neither finds the other's in the caches.
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t start = from / page * page;
+    const std::size_t stretch = std::min(std::size_t{4} << 20, (from + size - start) / 4) / page * page;
+    if (stretch == 0) {
+        return true;
+    }
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    std::vector<std::uint64_t> masks(kPiece / 64);
+    const auto find = [&](const char* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; k += kPiece) {
+            bool cr = false;
+            TCMC7::MarcaFinsDeLinha({p + k, std::min(kPiece, n - k)}, masks.data(), cr);
+        }
+    };
+    const double t0 = ThreadSeconds();
+    void* map = ::mmap(nullptr, stretch, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+    if (map == MAP_FAILED) {
+        return false;
+    }
+    find(static_cast<const char*>(map), stretch);
+    ::munmap(map, stretch);
+    const double t1 = ThreadSeconds();
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (std::size_t k = 0; k < stretch; k += kPiece) {
+        const ssize_t got = ::pread(fd, buffer.get(), kPiece, static_cast<off_t>(start + stretch + k));
+        if (got <= 0) {
+            break;
+        }
+        find(buffer.get(), static_cast<std::size_t>(got));
+    }
+    const double t2 = ThreadSeconds();
+    return t1 - t0 <= t2 - t1;
+}
 
 int ValidateInput(int fd, const std::string& file, const Options& options, OrderedWorkers& workers, Output& out,
                   Totals& totals)
@@ -349,8 +418,8 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
     std::vector<Job> jobs(inFlightMax);
     // The longest text a batch can hold: a mapped batch with the line that
     // crosses its end, or a read with the head of a line begun before it.
-    const std::size_t textMax =
-        std::max(options.batchBytes + options.longLine + 2, options.readBlock + kLineHeadMax + 1);
+    const std::size_t textMax = std::max(options.batchBytes + options.longLine + 2,
+                                         std::max(options.readBlock, options.fileBlock) + kLineHeadMax + 1);
     for (Job& job : jobs) {
         if (!options.countOnly) {
             // Allocated here, where a refusal is told: a worker allocates nothing.
@@ -444,12 +513,25 @@ int Valida(const std::vector<std::string>& args)
             ParseCommand({"valida", kHelp, {}, {"so-invalidas", "contagem"}, true}, args, parsed, options.format)) {
         return *status;
     }
+    // How regular files are read is chosen by measurement; CMC7_LEITURA
+    // sets it (mapa or leitura), for a machine where the trial misjudges.
+    if (const char* reading = std::getenv("CMC7_LEITURA"); reading != nullptr && *reading != '\0') {
+        if (std::string_view(reading) == "mapa") {
+            options.reading = FileReading::Map;
+        } else if (std::string_view(reading) == "leitura") {
+            options.reading = FileReading::Read;
+        } else {
+            Complain(std::string("valida: CMC7_LEITURA deve ser mapa ou leitura, não ") + reading);
+            return kExitError;
+        }
+    }
     options.onlyInvalid = parsed.Has("so-invalidas");
     options.countOnly = parsed.Has("contagem");
     if (options.countOnly) {
         // No rows to hold: larger batches, handed between threads less often.
         options.batchBytes = std::size_t{1} << 20;
     }
+    options.fileBlock = options.batchBytes; // a file read has the batches of a file mapped
     std::vector<std::string> files = parsed.operands;
     if (files.empty()) {
         files.emplace_back("-");
