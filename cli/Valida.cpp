@@ -49,6 +49,9 @@ constexpr const char* kHelp =
     "  --contagem              só os totais\n"
     "  --help                  esta ajuda\n"
     "\n"
+    "Um arquivo comum é mapeado na memória ou lido em blocos, o que gastar\n"
+    "menos nesta máquina; CMC7_LEITURA=mapa ou CMC7_LEITURA=leitura escolhe.\n"
+    "\n"
     "Um resumo vai para a saída de erro. Saída: 0 todas válidas, 1 alguma\n"
     "inválida, 2 erro de uso ou de leitura, 130 ou 143 se interrompido (Ctrl-C,\n"
     "SIGTERM) depois da última linha de saída inteira.\n";
