@@ -210,6 +210,10 @@ int Desenha(const std::vector<std::string>& args)
         Complain("desenha: " + mensagem + " (veja cmc7 desenha --help)");
         return kExitError;
     };
+    // Every command takes --formato; a drawing has its format from --saida.
+    if (parsed.Value("formato")) {
+        return uso("--formato não se aplica: o formato vem da extensão de --saida");
+    }
     std::optional<std::string> banda = parsed.Value("banda");
     if (!banda) {
         return uso("falta --banda");

@@ -282,6 +282,8 @@ TEST_F(ImageTool, DesenhaRecusaSemDeixarArquivo)
          "cmc7: desenha: o caractere 'A' na posição 6 não existe na banda CMC-7 (só dígitos, '<', '>' e ':')\n"},
         {{"desenha", "--banda", "", "--saida", out}, "", "cmc7: desenha: banda vazia: não há caracteres para desenhar\n"},
         {{"desenha", "--saida", out}, "", "cmc7: desenha: falta --banda (veja cmc7 desenha --help)\n"},
+        {{"desenha", "--banda", kBand, "--formato", "json", "--saida", out}, "",
+         "cmc7: desenha: --formato não se aplica: o formato vem da extensão de --saida (veja cmc7 desenha --help)\n"},
         {{"desenha", "--banda", kBand, "--dpi", "71", "--saida", out}, "",
          "cmc7: desenha: resolução inválida: 71 (de 72 a 2400 dpi) (veja cmc7 desenha --help)\n"},
         {{"desenha", "--banda", kBand, "--dpi", "300x", "--saida", out}, "",
