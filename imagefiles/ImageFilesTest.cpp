@@ -663,7 +663,10 @@ TEST(Png, OrientacaoExifAplicada)
     }
     Bytes tipoErrado = ExifOrientacao(6, true);
     tipoErrado[12] = 4; // the tag as a LONG
-    const Bytes semOrientacao[] = {{'M', 'M', 0, 42, 0, 0, 0, 200}, {'I', 'I', 42, 0}, tipoErrado};
+    Bytes comNome = {'E', 'x', 'i', 'f', 0, 0}; // as in a JPEG, which a PNG's chunk does not begin with
+    const Bytes tiff = ExifOrientacao(6, true);
+    comNome.insert(comNome.end(), tiff.begin(), tiff.end());
+    const Bytes semOrientacao[] = {{'M', 'M', 0, 42, 0, 0, 0, 200}, {'I', 'I', 42, 0}, tipoErrado, comNome, {}};
     for (const Bytes& exif : semOrientacao) {
         Bytes com = png;
         const Bytes pedaco = PedacoPng("eXIf", exif);
