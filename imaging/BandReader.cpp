@@ -1,14 +1,44 @@
 #include "BandReader.h"
 
+#include <cmath>
+
 #include "ReaderParts.h"
 
 namespace cmc7 {
 
-BandaLida LeBandaImagem(ImageView imagem)
+namespace {
+
+// The reading of the best line, as the caller sees it.
+BandaLida Resultado(leitor::Decodificada melhor)
 {
     BandaLida lida;
-    if (imagem.empty() || imagem.stride < imagem.width) {
+    // A band: enough characters in a row, most of them read with confidence.
+    std::size_t certos = 0;
+    for (const float c : melhor.Confiancas) {
+        certos += c >= leitor::ConfiancaMinima ? 1 : 0;
+    }
+    if (!melhor.Encontrada || melhor.Texto.size() < 6 || 2 * certos < melhor.Texto.size()) {
         return lida;
+    }
+    lida.Encontrada = true;
+    lida.Texto = std::move(melhor.Texto);
+    lida.Confiancas = std::move(melhor.Confiancas);
+    lida.Cantos = melhor.Cantos;
+    for (std::size_t i = 0; i < lida.Texto.size(); ++i) {
+        if (lida.Texto[i] == '?') {
+            lida.Incertas.push_back(static_cast<int>(i) + 1);
+        }
+    }
+    lida.Leitura = TCMC7::LeBanda(lida.Texto);
+    return lida;
+}
+
+} // namespace
+
+BandaLida LeBandaImagem(ImageView imagem)
+{
+    if (imagem.empty() || imagem.stride < imagem.width) {
+        return {};
     }
     leitor::Decodificada melhor;
     // A small picture (a cheque at 85 to 150 dpi, a frame) is searched
@@ -29,25 +59,32 @@ BandaLida LeBandaImagem(ImageView imagem)
             }
         }
     }
-    // A band: enough characters in a row, most of them read with confidence.
-    std::size_t certos = 0;
-    for (const float c : melhor.Confiancas) {
-        certos += c >= leitor::ConfiancaMinima ? 1 : 0;
+    return Resultado(std::move(melhor));
+}
+
+BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior)
+{
+    if (imagem.empty() || imagem.stride < imagem.width) {
+        return {};
     }
-    if (!melhor.Encontrada || melhor.Texto.size() < 6 || 2 * certos < melhor.Texto.size()) {
-        return lida;
-    }
-    lida.Encontrada = true;
-    lida.Texto = std::move(melhor.Texto);
-    lida.Confiancas = std::move(melhor.Confiancas);
-    lida.Cantos = melhor.Cantos;
-    for (std::size_t i = 0; i < lida.Texto.size(); ++i) {
-        if (lida.Texto[i] == '?') {
-            lida.Incertas.push_back(static_cast<int>(i) + 1);
+    if (anterior.Encontrada) {
+        // The line through the previous band's corners, read first.
+        const std::array<Ponto, 4>& k = anterior.Cantos;
+        const double ex = (k[1].x + k[2].x - k[0].x - k[3].x) / 2, ey = (k[1].y + k[2].y - k[0].y - k[3].y) / 2;
+        const double comprimento = std::hypot(ex, ey);
+        const double espessura = (std::hypot(k[3].x - k[0].x, k[3].y - k[0].y) + std::hypot(k[2].x - k[1].x, k[2].y - k[1].y)) / 2;
+        if (comprimento > 4 * espessura && espessura >= 3 && std::isfinite(comprimento)) {
+            leitor::Candidato c;
+            c.cx = (k[0].x + k[1].x + k[2].x + k[3].x) / 4, c.cy = (k[0].y + k[1].y + k[2].y + k[3].y) / 4;
+            c.dx = ex / comprimento, c.dy = ey / comprimento;
+            c.espessura = 1.5 * espessura;
+            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
+            if (d.Encontrada && d.Qualidade >= 1000) {
+                return Resultado(std::move(d));
+            }
         }
     }
-    lida.Leitura = TCMC7::LeBanda(lida.Texto);
-    return lida;
+    return LeBandaImagem(imagem);
 }
 
 std::string MotivoLeitura(const BandaLida& lida)

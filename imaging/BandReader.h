@@ -45,6 +45,12 @@ struct BandaLida {
 // empty view gives "not found".
 BandaLida LeBandaImagem(ImageView imagem);
 
+// Reads a frame of a camera stream: the line where the previous frame's
+// band was found is read first, and the whole picture is searched only
+// when no whole band lies there any more: a fraction of the search's time
+// while the band stays in view.
+BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior);
+
 // Why a reading is not a valid band, in Portuguese: "banda não encontrada",
 // the uncertain places, or the check digit that fails; empty when Lida().
 std::string MotivoLeitura(const BandaLida& lida);

@@ -183,6 +183,28 @@ TEST(Reader, ABlankIsNoCharacterButAMissingDigitIsUncertain)
     }
 }
 
+TEST(Reader, FramesOfAStreamAreReadNearThePreviousBand)
+{
+    // The band moves a little between frames; then it leaves the view, and
+    // the previous place must not invent it.
+    Cena c;
+    c.Largura = 1280, c.Altura = 720, c.Dpi = 200, c.RotacaoGraus = 2, c.Ruido = 3;
+    const BandaLida primeira = LeBandaImagem(Gera(c).Imagem.view());
+    ASSERT_TRUE(primeira.Lida()) << MotivoLeitura(primeira);
+    c.RotacaoGraus = 4, c.Semente = 2;
+    const cmc7::sintetico::Figura movida = Gera(c);
+    const BandaLida segunda = LeBandaImagem(movida.Imagem.view(), primeira);
+    EXPECT_TRUE(segunda.Lida()) << MotivoLeitura(segunda);
+    EXPECT_EQ(segunda.Texto, Banda);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(segunda.Cantos[i].x, movida.Cantos[i].x, 6);
+        EXPECT_NEAR(segunda.Cantos[i].y, movida.Cantos[i].y, 6);
+    }
+    const cmc7::GrayImage vazia(1280, 720, 200);
+    EXPECT_FALSE(LeBandaImagem(vazia.view(), segunda).Encontrada);
+    EXPECT_EQ(LeBandaImagem(cmc7::ImageView(), segunda).Texto, "");
+}
+
 TEST(Reader, AWrongCheckDigitIsReadAsPrintedAndNamed)
 {
     // 09 swapped for 90: modulus 10 still passes, so the band is valid as
