@@ -600,3 +600,24 @@ def test_pixels_quaisquer_dao_leitura(altura, largura, semente):
     r = cmc7.le_imagem(memoryview(pixels).cast("B", (altura, largura)))
     assert len(r.confiancas) == len(r.texto)
     assert r.lida == (r.encontrada and not r.incertas and r.leitura.valida)
+
+
+@given(
+    st.integers(1, 40),
+    st.integers(1, 120),
+    st.sampled_from([None, 1, 3, 4]),
+    st.sampled_from([1, -1, 2, -2]),
+    st.sampled_from([1, -1, 3, -2]),
+    st.sampled_from([1, -1]),
+    st.binary(min_size=1, max_size=64),
+)
+def test_pixels_coloridos_quaisquer_dao_leitura(altura, largura, canais, passo_y, passo_x, passo_c, semente):
+    # Any layout of colour samples, walked forwards or backwards in each
+    # dimension: a reading, never a crash nor a read outside the array.
+    np = pytest.importorskip("numpy")
+    forma = (altura * abs(passo_y), largura * abs(passo_x)) + (() if canais is None else (canais,))
+    n = int(np.prod(forma))
+    base = np.frombuffer((semente * (n // len(semente) + 1))[:n], np.uint8).reshape(forma)
+    vista = base[:: passo_y, :: passo_x] if canais is None else base[:: passo_y, :: passo_x, :: passo_c]
+    r = cmc7.le_imagem(vista)
+    assert len(r.confiancas) == len(r.texto)
