@@ -145,17 +145,22 @@ Amostras AmostrasDe(const std::uint8_t* origem, std::span<const Py_ssize_t> form
     return a;
 }
 
-// The lowest and highest byte the samples reach, from the pixel (0, 0).
-std::pair<std::ptrdiff_t, std::ptrdiff_t> Alcance(const Amostras& a)
+// The lowest and highest byte the samples reach, from the pixel (0, 0);
+// nothing when steps so large that they overflow say so.
+std::optional<std::pair<std::ptrdiff_t, std::ptrdiff_t>> Alcance(const Amostras& a)
 {
     std::ptrdiff_t menor = 0;
     std::ptrdiff_t maior = 0;
     for (const auto& [n, passo] : {std::pair<std::ptrdiff_t, std::ptrdiff_t>{a.altura, a.passoLinha},
                                    {a.largura, a.passoColuna},
                                    {a.canais, a.passoCanal}}) {
-        (passo < 0 ? menor : maior) += (n - 1) * passo;
+        std::ptrdiff_t trecho = 0;
+        std::ptrdiff_t& soma = passo < 0 ? menor : maior;
+        if (__builtin_mul_overflow(n - 1, passo, &trecho) || __builtin_add_overflow(soma, trecho, &soma)) {
+            return std::nullopt;
+        }
     }
-    return {menor, maior};
+    return std::pair{menor, maior};
 }
 
 bool FormatoUint8(const char* formato)
@@ -369,8 +374,9 @@ LeituraImagem LeImagemDeInterface(const py::dict& interface)
     const BufferRecebido buffer(dados);
     const Py_buffer& v = buffer.view();
     // Every sample the steps reach must lie inside the buffer.
-    const auto [menor, maior] = Alcance(vazia);
-    if (deslocamento < 0 || deslocamento + menor < 0 || deslocamento + maior >= v.len) {
+    const auto alcance = Alcance(vazia);
+    if (deslocamento < 0 || deslocamento >= v.len || !alcance || alcance->first < -deslocamento
+        || alcance->second >= v.len - deslocamento) {
         throw py::value_error("x: __array_interface__ descreve mais pixels do que os dados t\u00eam");
     }
     Amostras amostras = vazia;

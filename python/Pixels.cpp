@@ -18,9 +18,10 @@ Cinza ParaCinza(const Amostras& a, bool copiar)
     c.copia = cmc7::GrayImage(a.largura, a.altura);
     const std::ptrdiff_t k = a.passoCanal;
     for (int y = 0; y < a.altura; ++y) {
-        const std::uint8_t* p = a.origem + static_cast<std::ptrdiff_t>(y) * a.passoLinha;
+        const std::uint8_t* linha = a.origem + static_cast<std::ptrdiff_t>(y) * a.passoLinha;
         std::uint8_t* destino = c.copia.row(y);
-        for (int x = 0; x < a.largura; ++x, p += a.passoColuna) {
+        for (int x = 0; x < a.largura; ++x) {
+            const std::uint8_t* p = linha + static_cast<std::ptrdiff_t>(x) * a.passoColuna;
             switch (a.canais) {
             case 1:
                 destino[x] = p[0];

@@ -418,6 +418,15 @@ def _recusados():
             ValueError,
             "mais pixels do que os dados",
         ),
+        "interface com passos enormes": (
+            type(
+                "Pixels",
+                (),
+                {"__array_interface__": {"shape": (2, 2, 3), "typestr": "|u1", "data": bytes(12), "strides": (2**62, 3, 1)}},
+            )(),
+            ValueError,
+            "mais pixels do que os dados",
+        ),
         "interface com passos a menos": (
             type(
                 "Pixels",
@@ -471,6 +480,7 @@ def _recusados():
         "interface de 2 canais",
         "interface RGB curta",
         "interface com passo para trás do início",
+        "interface com passos enormes",
         "interface com passos a menos",
         "interface curta",
         "interface int16",
