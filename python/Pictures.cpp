@@ -1,7 +1,8 @@
 // The band on paper in Python: le_imagem reads the band from a picture (a
-// file's path, its bytes, or grey pixels through the buffer protocol) and
-// desenha draws a band as SVG or PNG.  Decoding, reading and drawing run
-// without the interpreter lock; only what crosses to Python holds it.
+// file's path, its bytes, grey or colour pixels, a PIL image) and desenha
+// draws a band as SVG or PNG.  Decoding, turning colour to grey, reading and
+// drawing run without the interpreter lock; only what crosses to Python
+// holds it.
 #include "Pictures.h"
 
 #include "BandDrawing.h"
