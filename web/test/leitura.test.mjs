@@ -393,9 +393,16 @@ describe('os controles de leitura', () => {
     await p.keyboard.press('Tab');
     await p.keyboard.up('Shift');
     assert.equal(await foco(), 'btFoto');
-    // Enter on the button opens the file chooser, as a click does.
-    const [escolha] = await Promise.all([p.waitForFileChooser(), p.keyboard.press('Enter')]);
-    await escolha.accept([foto]);
+    // Enter on the button asks for the file chooser as a click does (the
+    // request is caught here, the chooser itself is the click tests'
+    // business), and the photo chosen is read.
+    await p.$eval('#eFoto', (el) => el.addEventListener('click', (ev) => {
+      window.pedidos = (window.pedidos ?? 0) + 1;
+      ev.preventDefault();
+    }));
+    await p.keyboard.press('Enter');
+    assert.equal(await p.evaluate(() => window.pedidos), 1);
+    await (await p.$('#eFoto')).uploadFile(foto);
     assert.equal((await resultado(p)).tipo, 'ok');
     assert.equal(await valor(p, 'eBanda'), BANDA);
   }));
