@@ -10,6 +10,9 @@
 //     --rotacao GRAUS     --perspectiva 0..0.3   --desfoque MM   --ruido N
 //     --luz 0..1          --quebrados 0..1       --caneta        --borrado I
 //     --bitonal           --largura W --altura H --semente N
+//     --sem-brancos       without the blank positions after the second '<' and '>'
+//     --sem-contornos     strokes at full height, not cut to the outlines
+//     --impressao-exata   the nominal print (no ink spread, cut or scale varied)
 //
 // Prints the band's corners in the picture (x y, reading order).  Writes
 // binary PGM, which every picture tool reads.
@@ -28,6 +31,7 @@ int Uso()
     std::fputs("uso: cmc7_make_pictures [--banda TEXTO] [--dpi N] [--faixa] [--sem-texto] [--fundo]\n"
                "  [--rotacao GRAUS] [--perspectiva P] [--desfoque MM] [--ruido N] [--luz L]\n"
                "  [--quebrados F] [--caneta] [--borrado I] [--bitonal] [--largura W] [--altura H]\n"
+               "  [--sem-brancos] [--sem-contornos] [--impressao-exata]\n"
                "  [--semente N] ARQUIVO.pgm\n",
                stderr);
     return 2;
@@ -60,6 +64,12 @@ int main(int argc, char** argv)
             cena.LinhaCaneta = true;
         } else if (a == "--bitonal") {
             cena.Bitonal = true;
+        } else if (a == "--sem-brancos") {
+            cena.Brancos = false;
+        } else if (a == "--sem-contornos") {
+            cena.Contornos = false;
+        } else if (a == "--impressao-exata") {
+            cena.Impressao = false;
         } else if (a == "--banda" && i + 1 < argc) {
             cena.Banda = argv[++i];
         } else if (a == "--dpi" && valor(v) && v >= 50 && v <= 2400) {

@@ -36,6 +36,7 @@
 #endif
 
 #include "BandReader.h"
+#include "CharacterScore.h"
 #include "CMC7.h"
 #include "SyntheticPictures.h"
 
@@ -68,6 +69,17 @@ struct Linha {
 };
 
 double Quarto(Aleatorio& r) { return 90.0 * static_cast<double>(r.Proximo() % 4); }
+
+// A small picture: a resolution in the range, a little blur and noise,
+// a small tilt, through JPEG where the file library is built.
+void Pequena(Cena& c, Aleatorio& r, double de, double ate)
+{
+    c.Dpi = r.Entre(de, ate);
+    c.DesfoqueMm = r.Entre(0.03, 0.08);
+    c.Ruido = r.Entre(1, 4);
+    c.RotacaoGraus = r.Entre(-3, 3);
+    c.Jpeg = 60 + static_cast<int>(r.Proximo() % 31);
+}
 
 #ifdef CMC7_BENCH_ARQUIVOS
 // The picture after a trip through a file: encoded, then decoded as any
@@ -229,9 +241,16 @@ int main(int argc, char** argv)
              c.DesfoqueMm = r.Entre(0.01, 0.04);
              c.Fundo = r.Uniforme() < 0.5;
          }},
+        // Pictures as they circulate: a whole cheque sent by a messaging
+        // app, a web or e-mail copy, a whole cheque in a camera frame.
+        {"150–190 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 150, 190); }},
+        {"125 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 125, 125); }},
+        {"100 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 100, 100); }},
+        {"85 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 85, 85); }},
+        {"300 dpi, sem as posições em branco", [](Cena& c, Aleatorio&) { c.Brancos = false; c.Ruido = 3; }},
         // Beyond the targets: here a doubtful band must be rejected, never read wrong.
         {"além: desfoque 0,10–0,15 mm", [](Cena& c, Aleatorio& r) { c.DesfoqueMm = r.Entre(0.10, 0.15); c.Ruido = 3; }},
-        {"além: 150–180 dpi", [](Cena& c, Aleatorio& r) { c.Dpi = r.Entre(150, 180); c.Ruido = 3; }},
+        {"além: 70 dpi", [](Cena& c, Aleatorio& r) { Pequena(c, r, 70, 70); }},
         {"além: traços quebrados ou curtos (60%)", [](Cena& c, Aleatorio&) { c.TracosQuebrados = 0.6; c.Ruido = 3; }},
         {"além: ruído forte (σ 25)", [](Cena& c, Aleatorio&) { c.Ruido = 25; c.DesfoqueMm = 0.03; }},
         {"caractere borrado (deve rejeitar)", [](Cena& c, Aleatorio& r) { c.Borrado = 1 + static_cast<int>(r.Proximo() % 32); }},
@@ -263,10 +282,10 @@ int main(int argc, char** argv)
             if (b.Lida()) {
                 (b.Texto == c.Banda ? exatas : erradas) += 1;
             }
-            if (b.Texto.size() == c.Banda.size()) {
-                for (std::size_t k = 0; k < b.Texto.size(); ++k) {
-                    errosCaractere += b.Texto[k] != '?' && b.Texto[k] != c.Banda[k] ? 1 : 0;
-                }
+            if (b.Encontrada) {
+                cmc7::bench::Placar placar;
+                cmc7::bench::Pontua(b.Texto, c.Banda, placar);
+                errosCaractere += static_cast<int>(placar.errados);
             }
             if (std::getenv("CMC7_BENCH_CHARS") != nullptr && b.Texto.size() == c.Banda.size()) {
                 for (std::size_t k = 0; k < b.Texto.size(); ++k) {

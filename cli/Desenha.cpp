@@ -22,10 +22,12 @@ namespace cli {
 namespace {
 
 constexpr const char* kHelp =
-    "Uso: cmc7 desenha --banda TEXTO [--dpi 300] [--saida ARQUIVO]\n"
+    "Uso: cmc7 desenha --banda TEXTO [--dpi 300] [--saida ARQUIVO] [--sem-brancos]\n"
     "Desenha a banda CMC-7 como os traços impressos no cheque, para exibição e\n"
     "testes (não é uma impressão para o banco, que pede tinta magnética e a\n"
-    "fonte certificada). Os traços têm a altura toda do caractere.\n"
+    "fonte certificada). Os traços seguem o contorno de cada caractere, para\n"
+    "que se leia a olho, e a banda ocupa 36 posições, como no cheque: uma em\n"
+    "branco depois do segundo < e outra depois do >.\n"
     "\n"
     "  --banda TEXTO     a banda, com dígitos e os símbolos < > :\n"
     "                    (- lê a banda da entrada padrão, uma linha)\n"
@@ -36,6 +38,7 @@ constexpr const char* kHelp =
     "                    de cheque); sem --saida, o SVG vai para a saída\n"
     "                    padrão, e um dispositivo sem extensão (/dev/stdout)\n"
     "                    também recebe o SVG\n"
+    "  --sem-brancos     sem as duas posições em branco (34 posições)\n"
     "  --help            esta ajuda\n"
     "\n"
     "A banda que o gera produz:\n"
@@ -203,7 +206,7 @@ int Desenha(const std::vector<std::string>& args)
 {
     ParsedArgs parsed;
     Format ignorado = Format::Tsv;
-    if (const auto status = ParseCommand({"desenha", kHelp, {"banda", "dpi", "saida"}, {}}, args, parsed, ignorado)) {
+    if (const auto status = ParseCommand({"desenha", kHelp, {"banda", "dpi", "saida"}, {"sem-brancos"}}, args, parsed, ignorado)) {
         return *status;
     }
     const auto uso = [](const std::string& mensagem) {
@@ -245,17 +248,19 @@ int Desenha(const std::vector<std::string>& args)
         tipo = *t;
     }
 
+    cmc7::OpcoesDesenho opcoes;
+    opcoes.Brancos = !parsed.Has("sem-brancos");
     cmc7::ErroDesenho erroDesenho;
     std::string bytes;
     if (tipo == Tipo::Svg) {
-        std::optional<std::string> svg = cmc7::DesenhaSvg(*banda, &erroDesenho);
+        std::optional<std::string> svg = cmc7::DesenhaSvg(*banda, opcoes, &erroDesenho);
         if (!svg) {
             Complain("desenha: " + erroDesenho.Mensagem);
             return kExitError;
         }
         bytes = std::move(*svg);
     } else {
-        const std::optional<cmc7::GrayImage> imagem = cmc7::DesenhaImagem(*banda, dpi, &erroDesenho);
+        const std::optional<cmc7::GrayImage> imagem = cmc7::DesenhaImagem(*banda, dpi, opcoes, &erroDesenho);
         if (!imagem) {
             Complain("desenha: " + erroDesenho.Mensagem);
             return kExitError;

@@ -198,11 +198,18 @@ TEST_F(ImageTool, DesenhaEmCadaFormato)
         }
     }
     EXPECT_GT(width300, 1000); // more than 100 mm at 300 dpi
+
+    // Without the two blank positions the band is two pitches shorter.
+    const Result curta = Run({"desenha", "--banda", kBand, "--sem-brancos", "--saida", Path("curta.png")});
+    EXPECT_EQ(curta.status, 0);
+    int largura = 0;
+    EXPECT_EQ(cmc7::LeArquivoImagem(Path("curta.png"), [&](cmc7::PaginaImagem&& p) { largura = p.Imagem.width; }), "");
+    EXPECT_NEAR(width300 - largura, 2 * 3.175 * 300 / 25.4, 2);
     fs::remove(Path("saida"));
     fs::remove(Path("erros"));
     fs::remove(Path("entrada"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"banda.PNG", "banda.jpeg", "banda.jpg", "banda.png", "banda.tif",
-                                                 "banda.tiff"})); // nothing else left behind
+                                                 "banda.tiff", "curta.png"})); // nothing else left behind
 }
 
 TEST_F(ImageTool, DesenhaABandaDoGera)

@@ -71,3 +71,19 @@ bool TCMC7::FormatoImpresso(std::string_view text) noexcept
     return std::equal(text.begin(), text.end(), kPrintedLayout.begin(), kPrintedLayout.end(),
                       [](char c, char shape) { return shape == '#' ? IsDigit(c) : c == shape; });
 }
+
+std::string TCMC7::PosicoesImpressas(std::string_view text)
+{
+    if (!FormatoImpresso(text)) {
+        return std::string(text);
+    }
+    std::string printed;
+    printed.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        printed += text[i];
+        if ((text[i] == '<' && i > 0) || text[i] == '>') {
+            printed += ' ';
+        }
+    }
+    return printed;
+}

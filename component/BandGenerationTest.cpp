@@ -135,4 +135,20 @@ TEST(FormatoImpresso, OnlyTheLayoutGenerationWrites)
     EXPECT_TRUE(TCMC7::FormatoImpresso(TCMC7::GeraCMC7("237", "2862", "048", "000173", "0000982642", "5", "466")));
 }
 
+TEST(PosicoesImpressas, BlankPositionsOnlyInThePrintedLayout)
+{
+    const struct {
+        std::string_view text;
+        std::string_view printed;
+    } cases[] = {
+        {"<10443928<0183012765>700600004022:", "<10443928< 0183012765> 700600004022:"},
+        {"<23728624<0480001735:946609826428:", "<23728624<0480001735:946609826428:"}, // not the layout
+        {"<12<3>4:", "<12<3>4:"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TCMC7::PosicoesImpressas(c.text), c.printed) << c.text;
+    }
+}
+
 } // namespace

@@ -69,6 +69,12 @@ public:
     // the printed band needs it: a symbol misread as another symbol leaves
     // the digits valid.
     static bool FormatoImpresso(std::string_view text) noexcept;
+    // The band as the positions printed on the cheque: a band laid out as
+    // FormatoImpresso requires is printed in 36 positions, a blank one
+    // (a space) after the second "<" and one after ">"
+    // ("<23728624< 0480001735> 946609826428:").  Any other text is printed
+    // as it stands, a position per character.
+    static std::string PosicoesImpressas(std::string_view text);
     // One part of a band text: band digits 1-3, 4-7, 9-11, 12-17 and 20-29.
     // The check digits are not tested; a band text without exactly 30 digits
     // gives InvalidPart.

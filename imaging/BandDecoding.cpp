@@ -17,9 +17,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <vector>
 
+#include "OutlineReading.h"
 #include "ReaderParts.h"
 #include "StrokeCode.h"
 
@@ -204,7 +206,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
             if (soma > melhor) {
                 melhor = soma, melhorIni = ini, melhorFim = k;
             }
-        } else if (ini >= 0 && ++buraco > 2) {
+        } else if (ini >= 0 && ++buraco > 5) {
             ini = -1;
         }
     }
@@ -455,7 +457,7 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         for (; j < vagas.size(); ++j) {
             const double d = (vagas[j].centro - centros.back()) / passo;
             const double k = std::round(d);
-            if (k < 1 || k > 3 || std::abs(d - k) > 0.3 * k) {
+            if (k < 1 || k > 8 || std::abs(d - k) > 0.3 * k) {
                 break;
             }
             for (int f = 1; f < static_cast<int>(k); ++f) {
@@ -477,14 +479,26 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         }
         i = j;
     }
+    // The pitch where each place lies, from its neighbours as first found:
+    // in a photo taken askew the far end of the band is printed smaller.
+    std::vector<double> passoLocal(melhor.size(), passo);
+    for (std::size_t q = 0; q < melhor.size(); ++q) {
+        const auto meio = [&](std::size_t k) { return (melhor[k].primeiro + melhor[k].ultimo) / 2; };
+        const std::size_t a = q > 0 ? q - 1 : q, b = q + 1 < melhor.size() ? q + 1 : q;
+        if (b > a) {
+            passoLocal[q] = std::clamp((meio(b) - meio(a)) / static_cast<double>(b - a), 0.75 * passo, 1.25 * passo);
+        }
+    }
     // Measured characters: the ends from the half-dark crossings.
-    for (Lugar& l : melhor) {
+    for (std::size_t q = 0; q < melhor.size(); ++q) {
+        Lugar& l = melhor[q];
         if (!l.medido) {
             continue;
         }
+        const double pl = passoLocal[q];
         const double c = (l.primeiro + l.ultimo) / 2;
-        const int a = std::max(0, static_cast<int>(c - 0.55 * passo));
-        const int b = std::min(n - 1, static_cast<int>(c + 0.55 * passo));
+        const int a = std::max(0, static_cast<int>(c - 0.55 * pl));
+        const int b = std::min(n - 1, static_cast<int>(c + 0.55 * pl));
         float pico = 0;
         for (int u = a; u <= b; ++u) {
             pico = std::max(pico, escuro[static_cast<std::size_t>(u)]);
@@ -502,9 +516,9 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
                 dir = u + static_cast<double>((e0 - meio) / (e0 - e1));
             }
         }
-        const double meiaLargura = 0.0236 * passo;
+        const double meiaLargura = 0.0236 * pl;
         const double span = (dir - meiaLargura) - (esq + meiaLargura);
-        if (esq >= 0 && dir > esq && span > 0.6 * passo && span < 0.8 * passo) {
+        if (esq >= 0 && dir > esq && span > 0.6 * pl && span < 0.8 * pl) {
             l.primeiro = esq + meiaLargura, l.ultimo = dir - meiaLargura;
         } else {
             l.medido = false; // placed from its neighbours below
@@ -538,16 +552,29 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         const auto centro = [&](std::ptrdiff_t k) {
             return (melhor[static_cast<std::size_t>(k)].primeiro + melhor[static_cast<std::size_t>(k)].ultimo) / 2;
         };
+        // Past the last measured place the pitch is the one between it and
+        // the measured place before it, not the band's average.
+        const auto PassoJunto = [&](std::ptrdiff_t k, std::ptrdiff_t sentido) {
+            std::ptrdiff_t j = k + sentido;
+            while (j >= 0 && j < static_cast<std::ptrdiff_t>(melhor.size()) && !melhor[static_cast<std::size_t>(j)].medido) {
+                j += sentido;
+            }
+            if (j < 0 || j >= static_cast<std::ptrdiff_t>(melhor.size())) {
+                return passo;
+            }
+            return std::clamp((centro(j) - centro(k)) / static_cast<double>(j - k), 0.75 * passo, 1.25 * passo);
+        };
         const std::ptrdiff_t qq = static_cast<std::ptrdiff_t>(q);
         double c = (melhor[q].primeiro + melhor[q].ultimo) / 2;
         if (a >= 0 && b < static_cast<std::ptrdiff_t>(melhor.size())) {
             c = centro(a) + (centro(b) - centro(a)) * static_cast<double>(qq - a) / static_cast<double>(b - a);
         } else if (a >= 0) {
-            c = centro(a) + passo * static_cast<double>(qq - a);
+            c = centro(a) + PassoJunto(a, -1) * static_cast<double>(qq - a);
         } else if (b < static_cast<std::ptrdiff_t>(melhor.size())) {
-            c = centro(b) - passo * static_cast<double>(b - qq);
+            c = centro(b) - PassoJunto(b, 1) * static_cast<double>(b - qq);
         }
-        melhor[q].primeiro = c - 0.3465 * passo, melhor[q].ultimo = c + 0.3465 * passo;
+        const double meiaLargura = 0.3465 * passoLocal[q];
+        melhor[q].primeiro = c - meiaLargura, melhor[q].ultimo = c + meiaLargura;
     }
     return melhor;
 }
@@ -579,6 +606,34 @@ double Passo(const std::vector<float>& perfil, double altura)
     const double y0 = ac[static_cast<std::size_t>(best) - 1], y1 = ac[static_cast<std::size_t>(best)], y2 = ac[static_cast<std::size_t>(best) + 1];
     const double den = y0 - 2 * y1 + y2;
     return best + (std::abs(den) > 1e-12 ? std::clamp(0.5 * (y0 - y2) / den, -0.5, 0.5) : 0.0);
+}
+
+// Darkness of every sample of the strip against the brightest sample of
+// its row within `raio` samples either side (a sliding maximum).
+std::vector<float> EscuridaoPorLinha(const std::vector<float>& faixa, int nu, int raio)
+{
+    std::vector<float> saida(faixa.size());
+    std::vector<int> fila(static_cast<std::size_t>(nu));
+    for (int j = 0; j < Linhas; ++j) {
+        const float* linha = faixa.data() + static_cast<std::ptrdiff_t>(j) * nu;
+        float* destino = saida.data() + static_cast<std::ptrdiff_t>(j) * nu;
+        // Indices of decreasing values over the window [i - raio, i + raio].
+        std::size_t ini = 0, fim = 0;
+        int proximo = 0;
+        for (int i = 0; i < nu; ++i) {
+            for (; proximo <= std::min(nu - 1, i + raio); ++proximo) {
+                while (fim > ini && linha[fila[fim - 1]] <= linha[proximo]) {
+                    --fim;
+                }
+                fila[fim++] = proximo;
+            }
+            while (fila[ini] < i - raio) {
+                ++ini;
+            }
+            destino[i] = linha[fila[ini]] - linha[i];
+        }
+    }
+    return saida;
 }
 
 } // namespace
@@ -676,6 +731,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     for (auto& p : perfis) {
         p.assign(static_cast<std::size_t>(nu), 0.0f);
     }
+    // Each row's darkness against its own local white (the brightest of
+    // the row within most of a pitch around): a line along the band (a pen
+    // line, a rule) darkens its rows everywhere and so stands out nowhere.
+    const std::vector<float> escuridao = EscuridaoPorLinha(faixa, nu, static_cast<int>(0.75 * altura / du));
     std::array<float, Linhas> coluna{};
     for (int i = 0; i < nu; ++i) {
         for (int j = 0; j < Linhas; ++j) {
@@ -688,15 +747,65 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
             perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
         }
-        // The four rows around the median: a pen line or a stroke cut
-        // short (by less than half its height) falls outside them, and
-        // averaging four keeps some of what a bitonal scan holds of the
-        // strokes' places between pixels.
-        std::sort(coluna.begin(), coluna.end());
-        perfis[0][static_cast<std::size_t>(i)] =
-            std::accumulate(coluna.begin() + Linhas / 2 - 2, coluna.begin() + Linhas / 2 + 2, 0.0f) / 4;
+        // Where the column holds ink at all: the darkest quarter of its
+        // rows.  A printed character's strokes are cut to its outline, some
+        // inked only near the top or the bottom, but every stroke carries
+        // ink somewhere and the intervals between them none.
+        for (int j = 0; j < Linhas; ++j) {
+            coluna[static_cast<std::size_t>(j)] = escuridao[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+        }
+        std::nth_element(coluna.begin(), coluna.begin() + Linhas / 4, coluna.end(), std::greater<>());
+        perfis[0][static_cast<std::size_t>(i)] = 255.0f - std::accumulate(coluna.begin(), coluna.begin() + Linhas / 4, 0.0f) / (Linhas / 4);
     }
     const double passo = Passo(perfis[0], altura / du);
+    // The band's usual ink: the darkness most stroke samples reach.
+    float tintaBanda = 1;
+    {
+        std::vector<float> amostras;
+        const int a = static_cast<int>(margem / du), b = nu - a;
+        for (int j = 0; j < Linhas; j += 2) {
+            for (int i = std::max(0, a); i < b; i += 2) {
+                amostras.push_back(escuridao[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)]);
+            }
+        }
+        if (!amostras.empty()) {
+            const std::size_t q = amostras.size() * 19 / 20;
+            std::nth_element(amostras.begin(), amostras.begin() + static_cast<std::ptrdiff_t>(q), amostras.end());
+            tintaBanda = std::max(10.0f, amostras[q]);
+        }
+    }
+    // A character's outline grid: its darkness on a coarse grid from a
+    // little before its first stroke to a little after its last, top to
+    // bottom, in the reading way (turned half round for sentido 1).
+    const auto grade = [&](const Lugar& l, int sentido) {
+        GradeContorno g{};
+        const double span = l.ultimo - l.primeiro;
+        const double x0 = l.primeiro - 0.1 * span, largura = 1.2 * span / ColunasContorno;
+        for (int c = 0; c < ColunasContorno; ++c) {
+            for (int r = 0; r < AlturasGrade; ++r) {
+                float soma = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const double u = x0 + largura * (c + (k + 0.5) / 4);
+                    double i = sentido == 0 ? u : nu - 1 - u;
+                    i = std::clamp(i, 0.0, nu - 1.0);
+                    const int i0 = std::min(static_cast<int>(i), nu - 2 < 0 ? 0 : nu - 2);
+                    const int i1 = std::min(i0 + 1, nu - 1);
+                    const float f = static_cast<float>(i - i0);
+                    for (int dj = 0; dj < Linhas / AlturasGrade; ++dj) {
+                        int j = r * (Linhas / AlturasGrade) + dj;
+                        if (sentido == 1) {
+                            j = Linhas - 1 - j;
+                        }
+                        const float* linha = escuridao.data() + static_cast<std::ptrdiff_t>(j) * nu;
+                        soma += linha[i0] * (1 - f) + linha[i1] * f;
+                    }
+                }
+                g[static_cast<std::size_t>(c * AlturasGrade + r)] =
+                    std::min(1.5f, soma / (4 * (Linhas / AlturasGrade)) / tintaBanda);
+            }
+        }
+        return g;
+    };
     static const std::vector<Padrao> padroes = Padroes();
 
     // Both reading ways: along the line, and turned half round.
@@ -728,29 +837,130 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
         std::nth_element(notas.begin(), notas.begin() + static_cast<std::ptrdiff_t>(notas.size() / 2), notas.end());
         const float tipica = notas[notas.size() / 2];
-        // Places at either end that fit no pattern are not the band's.
+        // Places at either end that fit no stroke pattern, and whose
+        // outline is no character either, are not the band's.
+        std::vector<LeituraContorno> contornos(lugares.size());
+        if (ModeloContornoTreinado()) {
+            for (std::size_t k = 0; k < lugares.size(); ++k) {
+                contornos[k] = LeContorno(grade(lugares[k], sentido));
+            }
+        }
+        const auto fora = [&](std::size_t k) {
+            return lidas[k].nota < 0.5f * tipica && !(contornos[k].caractere != '?' && contornos[k].probabilidade >= 0.9f);
+        };
         std::size_t ini = 0, fim = lidas.size();
-        while (ini < fim && lidas[ini].nota < 0.5f * tipica) {
+        while (ini < fim && fora(ini)) {
             ++ini;
         }
-        while (fim > ini && lidas[fim - 1].nota < 0.5f * tipica) {
+        while (fim > ini && fora(fim - 1)) {
             --fim;
         }
         if (fim - ini < 4) {
             return d;
         }
         const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
-        d.Encontrada = true;
-        double soma = 0;
-        for (std::size_t k = ini; k < fim; ++k) {
-            Leitura1 r = lidas[k];
-            r.confianca *= std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f);
+        // Blank positions: places with next to no ink.  A cheque prints one
+        // after the second '<' and one after '>'; such a place beside a
+        // symbol is no character.  A blank between digits is a character
+        // missing, and stays uncertain.
+        std::vector<float> tinta(lidas.size(), 0.0f);
+        for (std::size_t k = 0; k < lugares.size(); ++k) {
+            const int a = std::max(0, static_cast<int>(lugares[k].primeiro));
+            const int b = std::min(static_cast<int>(p[0].size()) - 1, static_cast<int>(lugares[k].ultimo));
+            // How much the ink varies across the place: strokes and
+            // intervals alternate, while a pen line or a pattern darkens
+            // evenly.
+            double soma = 0, soma2 = 0;
+            for (int u = a; u <= b; ++u) {
+                const double v = p[0][static_cast<std::size_t>(u)];
+                soma += v, soma2 += v * v;
+            }
+            const double n = std::max(1, b - a + 1);
+            tinta[k] = b > a ? static_cast<float>(std::sqrt(std::max(0.0, soma2 / n - (soma / n) * (soma / n)))) : 0.0f;
+        }
+        std::vector<float> ordemTinta(tinta.begin() + static_cast<std::ptrdiff_t>(ini), tinta.begin() + static_cast<std::ptrdiff_t>(fim));
+        std::nth_element(ordemTinta.begin(), ordemTinta.begin() + static_cast<std::ptrdiff_t>(ordemTinta.size() / 2), ordemTinta.end());
+        const float tintaTipica = ordemTinta[ordemTinta.size() / 2];
+        std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));
+        std::vector<bool> branco(finais.size());
+        for (std::size_t k = 0; k < finais.size(); ++k) {
+            Leitura1& r = finais[k];
+            const float nitidez = std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f);
+            r.confianca *= nitidez;
             // Below about 200 dpi a stroke is barely a pixel wide and the
             // places of the strokes are less sure.
             r.confianca *= resolucao;
+            branco[k] = tinta[ini + k] < 0.25f * tintaTipica;
+            if (branco[k] || !ModeloContornoTreinado()) {
+                continue;
+            }
+            // The outline reading.  Where the strokes are read, it must not
+            // say another character; where they are not (merged below about
+            // 150 dpi, or a code no cheque prints), it reads alone, and only
+            // when it is sure.  A place whose strokes stand out far less
+            // than the band's usual (a smudge) is never read by its outline
+            // where the strokes are resolved.
+            const LeituraContorno& o = contornos[ini + k];
+            if (r.confianca >= ConfiancaMinima) {
+                if (o.caractere != r.caractere && o.probabilidade >= 0.5f) {
+                    r.caractere = '?', r.confianca = 0;
+                } else {
+                    r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
+                }
+            } else if (o.caractere != '?' && (resolucao < 1.0f || nitidez >= 1.0f)) {
+                const float c = std::clamp((o.probabilidade - 0.9f) * 10.0f, 0.0f, 1.0f);
+                if (c > r.confianca) {
+                    r.caractere = o.caractere, r.confianca = c;
+                }
+            }
+        }
+        const auto simbolo = [&](std::size_t k) {
+            return !branco[k] && finais[k].confianca >= ConfiancaMinima && traco::EhSimbolo(finais[k].caractere);
+        };
+        d.Encontrada = true;
+        double soma = 0;
+        for (std::size_t k = 0; k < finais.size(); ++k) {
+            if (Coleta.Ativo) {
+                if (k + 1 < finais.size()) {
+                    Lugar l = lugares[ini + k];
+                    const double meio = (lugares[ini + k].ultimo + lugares[ini + k + 1].primeiro) / 2, span = l.ultimo - l.primeiro;
+                    l.primeiro = meio - span / 2, l.ultimo = meio + span / 2;
+                    d.GradesVazias.push_back(grade(l, sentido));
+                }
+                if (branco[k]) {
+                    d.GradesVazias.push_back(grade(lugares[ini + k], sentido));
+                    continue;
+                }
+            }
+            if (branco[k]) {
+                std::size_t a = k, b = k;
+                while (a > 0 && branco[a]) {
+                    --a;
+                }
+                while (b + 1 < finais.size() && branco[b]) {
+                    ++b;
+                }
+                if ((!branco[a] && simbolo(a)) || (!branco[b] && simbolo(b))) {
+                    continue;
+                }
+                finais[k].confianca = 0;
+            }
+            const Leitura1& r = finais[k];
+            d.Grades.push_back(grade(lugares[ini + k], sentido));
+            if (Coleta.Ativo) {
+                for (const auto& [desloca, alarga] : {std::pair{-0.05, 1.0}, {0.05, 1.0}, {0.0, 0.95}, {0.0, 1.05}}) {
+                    Lugar l = lugares[ini + k];
+                    const double span = l.ultimo - l.primeiro, meio = (l.primeiro + l.ultimo) / 2 + desloca * span;
+                    l.primeiro = meio - span * alarga / 2, l.ultimo = meio + span * alarga / 2;
+                    d.Grades.push_back(grade(l, sentido));
+                }
+            }
             d.Texto += r.confianca >= ConfiancaMinima ? r.caractere : '?';
             d.Confiancas.push_back(r.confianca);
             soma += r.confianca;
+        }
+        if (d.Texto.empty()) {
+            return Decodificada{};
         }
         // The band's own frame ('<' first, ':' last) and its check digits
         // tell the reading way when the confidences alone do not.
@@ -776,6 +986,9 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     };
     // The way the quick readings favour is read in full; the other only
     // when that one is not a whole band.
+    if (Coleta.Ativo) {
+        return le(candidato.dx >= 0 ? 0 : 1, false);
+    }
     const int sentido = le(1, true).Qualidade > le(0, true).Qualidade ? 1 : 0;
     saida = le(sentido, false);
     if (saida.Qualidade < 1000) {

@@ -12,21 +12,63 @@ namespace cmc7 {
 
 namespace traco {
 
-std::vector<Retangulo> TracosDaBanda(std::string_view banda)
+namespace {
+
+struct ContornoDeCaractere {
+    char caractere;
+    Contorno tracos;
+};
+
+constexpr ContornoDeCaractere Contornos[] = {
+#include "CharacterOutlines.inc"
+};
+
+} // namespace
+
+Contorno ContornoDe(char c) noexcept
+{
+    for (const ContornoDeCaractere& k : Contornos) {
+        if (k.caractere == c) {
+            return k.tracos;
+        }
+    }
+    Contorno cheio{};
+    cheio.fill((1u << AlturasContorno) - 1);
+    return cheio;
+}
+
+std::vector<Retangulo> TracosDaBanda(std::string_view posicoes, bool contornos)
 {
     std::vector<Retangulo> tracos;
-    tracos.reserve(banda.size() * Tracos);
-    for (std::size_t i = 0; i < banda.size(); ++i) {
-        const std::uint8_t mascara = MascaraDe(banda[i]);
+    tracos.reserve(posicoes.size() * Tracos * 2);
+    constexpr double linha = AlturaDigito / AlturasContorno;
+    for (std::size_t i = 0; i < posicoes.size(); ++i) {
+        const std::uint8_t mascara = MascaraDe(posicoes[i]);
         if (mascara == 0) {
             continue;
         }
-        const double altura = EhSimbolo(banda[i]) ? AlturaSimbolo : AlturaDigito;
+        const Contorno contorno = ContornoDe(posicoes[i]);
+        const double altura = EhSimbolo(posicoes[i]) ? AlturaSimbolo : AlturaDigito;
         const double y0 = (AlturaDigito - altura) / 2;
         double x = static_cast<double>(i) * Passo;
-        for (int k = 0; k < Tracos; ++k) {
-            tracos.push_back({x, y0, x + LarguraTraco, y0 + altura});
-            if (k < Intervalos) {
+        for (std::size_t k = 0; k < Tracos; ++k) {
+            if (!contornos) {
+                tracos.push_back({x, y0, x + LarguraTraco, y0 + altura});
+            } else {
+                // Each run of inked rows is one piece of the stroke.
+                for (int j = 0; j < AlturasContorno;) {
+                    if ((contorno[k] >> j & 1u) == 0) {
+                        ++j;
+                        continue;
+                    }
+                    const int a = j;
+                    while (j < AlturasContorno && (contorno[k] >> j & 1u) != 0) {
+                        ++j;
+                    }
+                    tracos.push_back({x, a * linha, x + LarguraTraco, j * linha});
+                }
+            }
+            if (k < static_cast<std::size_t>(Intervalos)) {
                 x += (mascara >> k & 1u) != 0 ? IntervaloLongo : IntervaloCurto;
             }
         }
@@ -118,13 +160,19 @@ bool PodeDesenhar(char c) noexcept { return traco::MascaraDe(c) != 0; }
 
 std::optional<std::string> DesenhaSvg(std::string_view banda, ErroDesenho* erro)
 {
+    return DesenhaSvg(banda, OpcoesDesenho{}, erro);
+}
+
+std::optional<std::string> DesenhaSvg(std::string_view banda, const OpcoesDesenho& opcoes, ErroDesenho* erro)
+{
     if (std::optional<ErroDesenho> e = Recusa(banda)) {
         if (erro != nullptr) {
             *erro = std::move(*e);
         }
         return std::nullopt;
     }
-    const std::string w = Mm(LarguraMm(banda.size()));
+    const std::string posicoes = opcoes.Brancos ? TCMC7::PosicoesImpressas(banda) : std::string(banda);
+    const std::string w = Mm(LarguraMm(posicoes.size()));
     const std::string h = Mm(AlturaMm());
     std::string svg;
     svg.reserve(200 + banda.size() * traco::Tracos * 60);
@@ -137,7 +185,7 @@ std::optional<std::string> DesenhaSvg(std::string_view banda, ErroDesenho* erro)
     }
     svg += "</title>\n";
     svg += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n<g fill=\"#000\">\n";
-    for (const traco::Retangulo& r : traco::TracosDaBanda(banda)) {
+    for (const traco::Retangulo& r : traco::TracosDaBanda(posicoes, opcoes.Contornos)) {
         svg += "<rect x=\"" + Mm(r.x0 + MargemDesenhoMm) + "\" y=\"" + Mm(r.y0 + MargemDesenhoMm) +
                "\" width=\"" + Mm(r.x1 - r.x0) + "\" height=\"" + Mm(r.y1 - r.y0) + "\"/>\n";
     }
@@ -146,6 +194,11 @@ std::optional<std::string> DesenhaSvg(std::string_view banda, ErroDesenho* erro)
 }
 
 std::optional<GrayImage> DesenhaImagem(std::string_view banda, double dpi, ErroDesenho* erro)
+{
+    return DesenhaImagem(banda, dpi, OpcoesDesenho{}, erro);
+}
+
+std::optional<GrayImage> DesenhaImagem(std::string_view banda, double dpi, const OpcoesDesenho& opcoes, ErroDesenho* erro)
 {
     std::optional<ErroDesenho> e = Recusa(banda);
     if (!e && !(dpi >= MinDpiDesenho && dpi <= MaxDpiDesenho)) {
@@ -159,43 +212,26 @@ std::optional<GrayImage> DesenhaImagem(std::string_view banda, double dpi, ErroD
         }
         return std::nullopt;
     }
+    const std::string posicoes = opcoes.Brancos ? TCMC7::PosicoesImpressas(banda) : std::string(banda);
     const double escala = dpi / 25.4; // pixels per millimetre
-    const int largura = static_cast<int>(std::ceil(LarguraMm(banda.size()) * escala));
+    const int largura = static_cast<int>(std::ceil(LarguraMm(posicoes.size()) * escala));
     const int altura = static_cast<int>(std::ceil(AlturaMm() * escala));
-    // Darkness per pixel as the area the strokes cover.  Strokes are
-    // axis-aligned rectangles of two heights (digits and symbols), so the
-    // cover is a column profile times a row profile for each height.
-    std::vector<float> colunas[2], linhas[2];
-    for (int k = 0; k < 2; ++k) {
-        colunas[k].assign(static_cast<std::size_t>(largura), 0.0f);
-        linhas[k].assign(static_cast<std::size_t>(altura), 0.0f);
-    }
-    const auto cobre = [](std::vector<float>& perfil, double a, double b) {
-        const int n = static_cast<int>(perfil.size());
-        const int c0 = std::max(0, static_cast<int>(std::floor(a)));
-        const int c1 = std::min(n - 1, static_cast<int>(std::floor(b)));
-        for (int c = c0; c <= c1; ++c) {
-            perfil[static_cast<std::size_t>(c)] +=
-                static_cast<float>(std::min(b, c + 1.0) - std::max(a, static_cast<double>(c)));
-        }
-    };
-    bool feitas[2] = {false, false};
-    for (const traco::Retangulo& r : traco::TracosDaBanda(banda)) {
-        const std::size_t k = r.y1 - r.y0 < traco::AlturaDigito - 1e-9 ? 1 : 0;
-        cobre(colunas[k], (r.x0 + MargemDesenhoMm) * escala, (r.x1 + MargemDesenhoMm) * escala);
-        if (!feitas[k]) {
-            cobre(linhas[k], (r.y0 + MargemDesenhoMm) * escala, (r.y1 + MargemDesenhoMm) * escala);
-            feitas[k] = true;
-        }
-    }
-    GrayImage imagem(largura, altura);
-    for (int y = 0; y < altura; ++y) {
-        const float d = linhas[0][static_cast<std::size_t>(y)], s = linhas[1][static_cast<std::size_t>(y)];
-        std::uint8_t* linha = imagem.row(y);
-        for (int x = 0; x < largura; ++x) {
-            const std::size_t i = static_cast<std::size_t>(x);
-            const float t = std::min(1.0f, colunas[0][i] * d + colunas[1][i] * s);
-            linha[x] = static_cast<std::uint8_t>(std::lround(255.0f * (1.0f - t)));
+    GrayImage imagem(largura, altura, 255);
+    // Each stroke darkens the pixels it covers by the area it covers;
+    // strokes never overlap, so the covers add up.
+    for (const traco::Retangulo& r : traco::TracosDaBanda(posicoes, opcoes.Contornos)) {
+        const double x0 = (r.x0 + MargemDesenhoMm) * escala, x1 = (r.x1 + MargemDesenhoMm) * escala;
+        const double y0 = (r.y0 + MargemDesenhoMm) * escala, y1 = (r.y1 + MargemDesenhoMm) * escala;
+        const int c0 = std::max(0, static_cast<int>(std::floor(x0))), c1 = std::min(largura - 1, static_cast<int>(std::floor(x1)));
+        const int l0 = std::max(0, static_cast<int>(std::floor(y0))), l1 = std::min(altura - 1, static_cast<int>(std::floor(y1)));
+        for (int y = l0; y <= l1; ++y) {
+            const double cy = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
+            std::uint8_t* linha = imagem.row(y);
+            for (int x = c0; x <= c1; ++x) {
+                const double cx = std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
+                const long v = static_cast<long>(linha[x]) - std::lround(255.0 * std::max(0.0, cx * cy));
+                linha[x] = static_cast<std::uint8_t>(std::max(0L, v));
+            }
         }
     }
     return imagem;

@@ -1,7 +1,9 @@
 // The band as the strokes printed on the cheque: every character is seven
 // vertical strokes whose six intervals (two of them long) carry the code.
-// Strokes are drawn at full height: the drawing is for display and tests,
-// not a bank-grade print (which needs magnetic ink and a certified font).
+// Strokes are cut to each character's outline and the printed blank
+// positions are kept, as on a cheque; still, the drawing is for display and
+// tests, not a bank-grade print (which needs magnetic ink and a certified
+// font).
 #pragma once
 
 #include <cstddef>
@@ -31,16 +33,31 @@ struct ErroDesenho {
     std::string Mensagem;    // Portuguese, ready for the user
 };
 
+// How the band is laid out and drawn.
+struct OpcoesDesenho {
+    // The blank positions a cheque prints after the second '<' and after
+    // '>' (the text itself never holds them); only for a text laid out as
+    // the printed band.
+    bool Brancos = true;
+    // Strokes cut to each character's outline, so people can read it;
+    // otherwise every stroke runs the whole height.
+    bool Contornos = true;
+};
+
 // The characters that can be drawn: the digits, '<', '>' and ':'.
 bool PodeDesenhar(char c) noexcept;
 
 // The band as SVG, in millimetres at the nominal geometry, white
 // background, a quiet margin around it.
 std::optional<std::string> DesenhaSvg(std::string_view banda, ErroDesenho* erro = nullptr);
+std::optional<std::string> DesenhaSvg(std::string_view banda, const OpcoesDesenho& opcoes,
+                                      ErroDesenho* erro = nullptr);
 
 // The band as a grey raster at `dpi` dots per inch (72 to 2400), with a
 // quiet margin around it, strokes anti-aliased.
 std::optional<GrayImage> DesenhaImagem(std::string_view banda, double dpi = 300.0,
+                                       ErroDesenho* erro = nullptr);
+std::optional<GrayImage> DesenhaImagem(std::string_view banda, double dpi, const OpcoesDesenho& opcoes,
                                        ErroDesenho* erro = nullptr);
 
 } // namespace cmc7

@@ -35,17 +35,35 @@ std::vector<double> Centros(const GrayImage& img, int y)
     return centros;
 }
 
+// The darkest pixel of every column, as a one-row picture: every stroke
+// carries ink somewhere in its height, however deep its outline cuts it.
+GrayImage ColunasMaisEscuras(const GrayImage& img)
+{
+    GrayImage linha(img.width, 1);
+    for (int x = 0; x < img.width; ++x) {
+        std::uint8_t v = 255;
+        for (int y = 0; y < img.height; ++y) {
+            v = std::min(v, img(x, y));
+        }
+        linha.pixels[static_cast<std::size_t>(x)] = v;
+    }
+    return linha;
+}
+
 TEST(Drawing, StrokesStandAtTheNominalGeometry)
 {
     // At 600 dpi a stroke is 3.5 pixels wide: the centres, measured back,
-    // give the character's long intervals and the pitch.
+    // give the character's long intervals and the pitch, with the strokes
+    // cut to the outlines or at full height.
     const std::string banda = "<0123456789>:";
+    for (const bool contornos : {true, false}) {
     for (const double dpi : {600.0, 1200.0}) {
         SCOPED_TRACE(dpi);
-        const std::optional<GrayImage> img = DesenhaImagem(banda, dpi);
+        SCOPED_TRACE(contornos);
+        const std::optional<GrayImage> img = DesenhaImagem(banda, dpi, cmc7::OpcoesDesenho{true, contornos});
         ASSERT_TRUE(img);
         const double pxmm = dpi / 25.4;
-        const std::vector<double> c = Centros(*img, img->height / 2);
+        const std::vector<double> c = Centros(ColunasMaisEscuras(*img), 0);
         ASSERT_EQ(c.size(), banda.size() * 7);
         EXPECT_NEAR(c[0] / pxmm, cmc7::MargemDesenhoMm + 0.075, 0.01);
         for (std::size_t i = 0; i < banda.size(); ++i) {
@@ -63,6 +81,47 @@ TEST(Drawing, StrokesStandAtTheNominalGeometry)
             EXPECT_EQ(cmc7::traco::CaractereDe(longos), banda[i]);
         }
     }
+    }
+}
+
+TEST(Drawing, OutlinesCutStrokesAsPrinted)
+{
+    // The 0 is an oval: its middle strokes are inked at the top and the
+    // bottom only.  The 7's first strokes hold ink near the top, not in
+    // the middle.  Every stroke of every character holds some ink.
+    const auto meio = [](char c, int k) { return (cmc7::traco::ContornoDe(c)[static_cast<std::size_t>(k)] >> 12 & 1u) != 0; };
+    EXPECT_FALSE(meio('0', 3));
+    EXPECT_TRUE(meio('0', 0));
+    EXPECT_FALSE(meio('7', 1));
+    EXPECT_TRUE((cmc7::traco::ContornoDe('7')[1] & 1u) != 0);
+    for (const char c : std::string("0123456789<>:")) {
+        for (const std::uint32_t m : cmc7::traco::ContornoDe(c)) {
+            EXPECT_NE(m, 0u) << c;
+        }
+    }
+}
+
+TEST(Drawing, BlankPositionsAsOnACheque)
+{
+    // A band laid out as printed takes 36 positions: a blank after the
+    // second '<' and after '>'.  Any other text a position per character.
+    const std::string banda = "<23728624<0480001735>946609826428:";
+    const double pxmm = 300 / 25.4;
+    const auto largura = [&](const std::string& texto, bool brancos) {
+        const std::optional<GrayImage> img = DesenhaImagem(texto, 300, cmc7::OpcoesDesenho{brancos, true});
+        return img ? img->width : 0;
+    };
+    EXPECT_EQ(largura(banda, true), static_cast<int>(std::ceil((6 + 35 * 3.175 + 2.35) * pxmm)));
+    EXPECT_EQ(largura(banda, false), static_cast<int>(std::ceil((6 + 33 * 3.175 + 2.35) * pxmm)));
+    EXPECT_EQ(largura("<12<3>4:", true), largura("<12<3>4:", false));
+    const std::optional<std::string> svg = DesenhaSvg(banda);
+    ASSERT_TRUE(svg);
+    EXPECT_NE(svg->find("<title>Banda CMC-7: &lt;23728624&lt;0480001735&gt;946609826428:</title>"), std::string::npos);
+    // The tenth position holds a '<', the eleventh is blank, the twelfth
+    // holds the '0' that follows it.
+    const std::vector<double> c = Centros(ColunasMaisEscuras(*DesenhaImagem(banda, 600)), 0);
+    ASSERT_EQ(c.size(), 34u * 7);
+    EXPECT_NEAR((c[10 * 7] - c[9 * 7]) * 25.4 / 600, 2 * 3.175, 0.01);
 }
 
 TEST(Drawing, RasterIsAntiAliasedWithAWhiteMargin)
@@ -87,7 +146,7 @@ TEST(Drawing, RasterIsAntiAliasedWithAWhiteMargin)
 
 TEST(Drawing, SymbolsAreShorterThanDigits)
 {
-    const std::optional<GrayImage> img = DesenhaImagem("0:", 600);
+    const std::optional<GrayImage> img = DesenhaImagem("0:", 600, cmc7::OpcoesDesenho{true, false});
     ASSERT_TRUE(img);
     const auto altura = [&](int x) {
         int n = 0;
@@ -105,7 +164,7 @@ TEST(Drawing, SymbolsAreShorterThanDigits)
 
 TEST(Drawing, SvgIsInMillimetres)
 {
-    const std::optional<std::string> svg = DesenhaSvg("<12:");
+    const std::optional<std::string> svg = DesenhaSvg("<12:", cmc7::OpcoesDesenho{true, false});
     ASSERT_TRUE(svg);
     // 4 characters: 3 pitches plus the last one's 2.35 mm, 3 mm margins.
     EXPECT_NE(svg->find("width=\"17.875mm\" height=\"8.85mm\" viewBox=\"0 0 17.875 8.85\""), std::string::npos);

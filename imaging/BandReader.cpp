@@ -11,17 +11,22 @@ BandaLida LeBandaImagem(ImageView imagem)
         return lida;
     }
     leitor::Decodificada melhor;
-    for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, 6)) {
-        leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
-        if (!d.Encontrada) {
-            continue;
-        }
-        const bool completa = d.Qualidade >= 1000;
-        if (d.Qualidade > melhor.Qualidade) {
-            melhor = std::move(d);
-        }
-        if (completa) {
-            break;
+    // A small picture (a cheque at 85 to 150 dpi, a frame) is searched
+    // again at twice its size when no whole band came from the first look.
+    const bool pequena = static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
+    for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
+        for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, volta == 0 ? 10 : 6, volta == 1)) {
+            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
+            if (!d.Encontrada) {
+                continue;
+            }
+            const bool completa = d.Qualidade >= 1000;
+            if (d.Qualidade > melhor.Qualidade) {
+                melhor = std::move(d);
+            }
+            if (completa) {
+                break;
+            }
         }
     }
     // A band: enough characters in a row, most of them read with confidence.

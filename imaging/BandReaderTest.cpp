@@ -97,6 +97,11 @@ TEST(Reader, ReadsThroughDegradations)
         {"200 dpi", [](Cena& c) { c.Dpi = 200; }},
         {"200 dpi bitonal", [](Cena& c) { c.Dpi = 200; c.Bitonal = true; c.DesfoqueMm = 0.03; }},
         {"600 dpi", [](Cena& c) { c.Dpi = 600; }},
+        // Pictures as they circulate: strokes merged, only the outlines left.
+        {"150 dpi", [](Cena& c) { c.Dpi = 150; c.DesfoqueMm = 0.05; }},
+        {"100 dpi", [](Cena& c) { c.Dpi = 100; c.DesfoqueMm = 0.05; }},
+        // Printed without the blank positions.
+        {"no blank positions", [](Cena& c) { c.Brancos = false; }},
     };
     for (const Degradacao& d : casos) {
         SCOPED_TRACE(d.nome);
@@ -158,6 +163,23 @@ TEST(Reader, ASmudgedCharacterIsUncertainNeverAnotherDigit)
         EXPECT_NE(std::find(b.Incertas.begin(), b.Incertas.end(), borrado + 1), b.Incertas.end());
         EXPECT_LT(b.Confiancas[static_cast<std::size_t>(borrado)], 0.5f);
         EXPECT_NE(MotivoLeitura(b).find(std::to_string(borrado + 1)), std::string::npos) << MotivoLeitura(b);
+    }
+}
+
+TEST(Reader, ABlankIsNoCharacterButAMissingDigitIsUncertain)
+{
+    // The two blank positions a cheque prints beside '<' and '>' are left
+    // out of the text; a digit not printed between two digits is '?'.
+    Cena c;
+    c.Cheque = false;
+    c.Brancos = false;
+    c.Banda = "<23728624< 0480001735> 9000098 6421:";
+    for (const double dpi : {300.0, 120.0}) {
+        SCOPED_TRACE(dpi);
+        c.Dpi = dpi;
+        const BandaLida b = LeBandaImagem(Gera(c).Imagem.view());
+        EXPECT_EQ(b.Texto, "<23728624<0480001735>9000098?6421:");
+        EXPECT_EQ(MotivoLeitura(b), "caractere incerto na posição 29");
     }
 }
 

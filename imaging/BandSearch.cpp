@@ -25,7 +25,7 @@ struct Regiao {
 
 } // namespace
 
-std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo)
+std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo, bool ampliada)
 {
     std::vector<Candidato> saida;
     if (imagem.empty() || imagem.width < 16 || imagem.height < 16 || maximo == 0) {
@@ -33,10 +33,27 @@ std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo)
     }
     // Large photos are searched at half size: their strokes are several
     // pixels wide, and this part only needs to see where the band is.
-    int fator = 1;
+    // Small pictures can be searched at twice their size: at 85 to 150 dpi
+    // the band is only 10 to 17 pixels high, not two blocks.
+    double fator = 1;
     std::vector<std::uint8_t> metade;
     ImageView v = imagem;
-    if (static_cast<long long>(imagem.width) * imagem.height > 6'000'000LL) {
+    if (ampliada) {
+        fator = 0.5;
+        const int w = imagem.width * 2, h = imagem.height * 2;
+        metade.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            const int y0 = std::max(0, (y - 1) / 2), y1 = std::min(imagem.height - 1, (y + 1) / 2);
+            const std::uint8_t* a = imagem.row(y0);
+            const std::uint8_t* b = imagem.row(y1);
+            std::uint8_t* o = metade.data() + static_cast<std::ptrdiff_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::max(0, (x - 1) / 2), x1 = std::min(imagem.width - 1, (x + 1) / 2);
+                o[x] = static_cast<std::uint8_t>((a[x0] + a[x1] + b[x0] + b[x1] + 2) >> 2);
+            }
+        }
+        v = ImageView(metade.data(), w, h, w);
+    } else if (static_cast<long long>(imagem.width) * imagem.height > 6'000'000LL) {
         fator = 2;
         const int w = imagem.width / 2, h = imagem.height / 2;
         metade.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));

@@ -9,6 +9,7 @@
 
 #include "BandReader.h"
 #include "ImageView.h"
+#include "OutlineReading.h"
 
 namespace cmc7::leitor {
 
@@ -24,7 +25,9 @@ struct Candidato {
 
 // Lines of vertical strokes in the picture, best first, at most `maximo`;
 // bands running down the picture (turned by 90 degrees) are found too.
-std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo);
+// With `ampliada`, the picture is searched at twice its size (for small
+// pictures where the band is a few blocks long and two at most high).
+std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo, bool ampliada = false);
 
 // One band as decoded along a candidate line.
 struct Decodificada {
@@ -33,9 +36,23 @@ struct Decodificada {
     std::vector<float> Confiancas;
     std::array<Ponto, 4> Cantos{};
     double Qualidade = 0;           // to choose among candidates
+    // Each character's outline grid, in the order of Texto (for building
+    // the outline model offline).
+    std::vector<GradeContorno> Grades;
+    // Grids that hold no character (blank places, halfway between two
+    // places), gathered only for the outline model.
+    std::vector<GradeContorno> GradesVazias;
 };
 
 Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato);
+
+// For building the outline model offline: read every line left to right
+// in the picture, and give each character's grid also at four places and
+// widths a little off (Grades then holds five per character).
+struct ModoColeta {
+    bool Ativo = false;
+};
+inline thread_local ModoColeta Coleta;
 
 // A character at or above this confidence is taken as read.
 inline constexpr float ConfiancaMinima = 0.5f;

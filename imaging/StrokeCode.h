@@ -69,15 +69,31 @@ constexpr char CaractereDe(std::uint8_t mascara) noexcept
 
 constexpr bool EhSimbolo(char c) noexcept { return c == '<' || c == '>' || c == ':'; }
 
-// One stroke of a drawn band, in millimetres from the top left of the
-// band's first character (x to the right, y down).
+// The printed outline of a character, so people can read it: each of the
+// seven strokes carries ink only on some of the AlturasContorno rows that
+// divide a digit's height (bit j of a stroke's mask is row j, from the
+// top).  The cuts often take far more than a third of a stroke: the 0 is
+// an oval, the 7's first strokes exist only near its top.
+inline constexpr int AlturasContorno = 24;
+using Contorno = std::array<std::uint32_t, Tracos>;
+
+// The outline of a drawable character; every row of every stroke inked
+// for any other.
+Contorno ContornoDe(char c) noexcept;
+
+// One stroke (or one inked piece of a stroke) of a drawn band, in
+// millimetres from the top left of the band's first position (x to the
+// right, y down).
 struct Retangulo {
     double x0, y0, x1, y1;
 };
 
-// The strokes of a text of drawable characters at the nominal geometry,
-// digits and symbols centred on one line of height AlturaDigito.
-// Characters that cannot be drawn are left out (their place stays empty).
-std::vector<Retangulo> TracosDaBanda(std::string_view banda);
+// The strokes of a line of printed positions at the nominal geometry, a
+// position per character, one pitch apart.  A space is a blank position;
+// other characters that cannot be drawn are left out too.  With
+// `contornos`, each stroke is cut to its character's outline; without,
+// strokes run the whole height (digits AlturaDigito, symbols AlturaSimbolo,
+// centred on the digits).
+std::vector<Retangulo> TracosDaBanda(std::string_view posicoes, bool contornos = true);
 
 } // namespace cmc7::traco

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "CMC7.h"
 #include "StrokeCode.h"
 
 namespace cmc7::sintetico {
@@ -262,8 +263,17 @@ void TextoEManuscrito(Papel& p, Aleatorio& rnd, double largura)
 Figura Gera(const Cena& cena)
 {
     Aleatorio rnd(cena.Semente);
-    const std::size_t n = cena.Banda.size();
-    const double comprimento = n == 0 ? 0 : static_cast<double>(n - 1) * traco::Passo + 2.35;
+    const std::string posicoes = cena.Brancos ? TCMC7::PosicoesImpressas(cena.Banda) : cena.Banda;
+    const std::size_t n = posicoes.size();
+    // How this print differs from the nominal one: the ink spreads or
+    // thins the strokes, the cutting of the outline goes deeper or
+    // shallower, and the whole band is a little larger or smaller.
+    Aleatorio impressao(cena.Semente ^ 0x5bd1e995u);
+    const double tinta = cena.Impressao ? impressao.Entre(-0.03, 0.04) : 0.0;
+    const double corteExtra = cena.Impressao ? impressao.Entre(-0.06, 0.06) : 0.0;
+    const double escalaX = cena.Impressao ? impressao.Entre(0.97, 1.03) : 1.0;
+    const double escalaY = cena.Impressao ? impressao.Entre(0.95, 1.05) : 1.0;
+    const double comprimento = n == 0 ? 0 : (static_cast<double>(n - 1) * traco::Passo + 2.35) * escalaX;
     const double largura = cena.Cheque ? 175 : comprimento + 16;
     const double altura = cena.Cheque ? 80 : 16;
     // The band's top left on the paper: in the clear strip at the foot.
@@ -289,7 +299,19 @@ Figura Gera(const Cena& cena)
     }
 
     // The band's strokes, some cut short or broken.
-    for (const traco::Retangulo& r : traco::TracosDaBanda(cena.Banda)) {
+    const double meioY = traco::AlturaDigito / 2;
+    for (traco::Retangulo r : traco::TracosDaBanda(posicoes, cena.Contornos)) {
+        r.x0 = r.x0 * escalaX - tinta / 2, r.x1 = r.x1 * escalaX + tinta / 2;
+        r.y0 = meioY + (r.y0 - meioY) * escalaY, r.y1 = meioY + (r.y1 - meioY) * escalaY;
+        if (cena.Contornos) {
+            // A piece's ends inside the height move with the cutting.
+            if (r.y0 > 0.05) {
+                r.y0 = std::min(r.y1 - 0.05, r.y0 + corteExtra * impressao.Entre(0.5, 1.5));
+            }
+            if (r.y1 < traco::AlturaDigito - 0.05) {
+                r.y1 = std::max(r.y0 + 0.05, r.y1 - corteExtra * impressao.Entre(0.5, 1.5));
+            }
+        }
         double y0 = r.y0, y1 = r.y1;
         const double h = y1 - y0;
         if (rnd.Uniforme() < cena.TracosQuebrados) {
@@ -306,8 +328,16 @@ Figura Gera(const Cena& cena)
         }
         papel.Retangulo(bx + r.x0, by + y0, bx + r.x1, by + y1, 20);
     }
-    if (cena.Borrado >= 0 && static_cast<std::size_t>(cena.Borrado) < n) {
-        const double cx = bx + cena.Borrado * traco::Passo + 1.175;
+    // The smudged character's position among the printed ones.
+    std::size_t borrada = n;
+    for (std::size_t i = 0, c = 0; i < n && cena.Borrado >= 0; ++i) {
+        if (posicoes[i] != ' ' && c++ == static_cast<std::size_t>(cena.Borrado)) {
+            borrada = i;
+            break;
+        }
+    }
+    if (borrada < n) {
+        const double cx = bx + (static_cast<double>(borrada) * traco::Passo + 1.175) * escalaX;
         papel.Elipse(cx, by + traco::AlturaDigito / 2, 1.6, 1.9, 28);
     }
     if (cena.LinhaCaneta) {

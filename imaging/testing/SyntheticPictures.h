@@ -31,6 +31,9 @@ struct Cena {
     bool LinhaCaneta = false;       // a pen line across the band
     int Borrado = -1;               // 0-based character covered by a smudge, -1 none
     bool Bitonal = false;           // thresholded at 128, as a Group 4 scan
+    bool Brancos = true;            // the blank positions after the second '<' and after '>'
+    bool Contornos = true;          // strokes cut to each character's outline
+    bool Impressao = true;          // print varies: ink spread, cut depth, a slight scale
     int Largura = 0, Altura = 0;    // the picture's size; 0: the cheque's extent plus a margin
     std::uint32_t Semente = 1;
 };

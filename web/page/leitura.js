@@ -268,7 +268,7 @@ async function abreCamera() {
     // The rear camera as a wish, not a demand: a laptop has only one.
     novo = await navigator.mediaDevices.getUserMedia({
       audio: false,
-      video: { facingMode: 'environment', width: { ideal: 1280 }, height: { ideal: 720 } },
+      video: { facingMode: 'environment', width: { ideal: 1920 }, height: { ideal: 1080 } },
     });
   } catch (e) {
     if (minha === sessao) {

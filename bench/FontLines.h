@@ -1,0 +1,150 @@
+// The third-party lines of CMC-7 characters (../shared/data/cmc7-font-lines,
+// BSD 3-Clause, copyright 2019 DoubangoTelecom) and the ways the benchmarks
+// turn them into pictures as people hand them over: scaled down to a
+// resolution, blurred, noisy, through a JPEG file.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ImageFiles.h"
+#include "ImageView.h"
+#include "SyntheticPictures.h"
+
+namespace cmc7::bench {
+
+// The font lines' own resolution, from their character pitch (44 pixels
+// for 3.175 mm).
+inline constexpr double DpiLinhasFonte = 44.0 / 3.175 * 25.4;
+
+struct LinhaFonte {
+    std::string Arquivo;
+    std::string Texto;    // the characters, blanks left out
+};
+
+inline std::string PastaLinhasFonte()
+{
+    const char* p = std::getenv("CMC7_LINHAS_FONTE");
+    return p != nullptr ? p : std::string(CMC7_PASTA_FONTE);
+}
+
+inline std::vector<LinhaFonte> LinhasFonte(const std::string& pasta)
+{
+    std::vector<LinhaFonte> saida;
+    std::ifstream f(pasta + "/rotulos.tsv");
+    std::string linha;
+    std::getline(f, linha); // header
+    while (std::getline(f, linha)) {
+        const std::size_t a = linha.find('\t'), b = linha.rfind('\t');
+        if (a == std::string::npos || b == a) {
+            continue;
+        }
+        LinhaFonte l{pasta + "/" + linha.substr(0, a), {}};
+        for (const char c : linha.substr(b + 1)) {
+            if (c != ' ' && c != '\r') {
+                l.Texto += c;
+            }
+        }
+        saida.push_back(std::move(l));
+    }
+    return saida;
+}
+
+inline GrayImage LeCinza(const std::string& caminho)
+{
+    GrayImage img;
+    (void)LeArquivoImagem(caminho, [&](PaginaImagem&& p) {
+        if (img.width == 0) {
+            img = std::move(p.Imagem);
+        }
+    });
+    return img;
+}
+
+struct Degradacao {
+    double Dpi = DpiLinhasFonte;
+    double DesfoqueMm = 0;
+    double Ruido = 0;
+    int Jpeg = 0; // quality, 0 for none
+};
+
+// The line with a white margin of 3 mm, at the resolution asked (by area),
+// blurred, noisy and through JPEG as asked.
+inline GrayImage Degrada(const GrayImage& origem, const Degradacao& d, sintetico::Aleatorio& rnd)
+{
+    const int m = static_cast<int>(3.0 / 25.4 * DpiLinhasFonte);
+    const int W0 = origem.width + 2 * m, H0 = origem.height + 2 * m;
+    const double k = d.Dpi / DpiLinhasFonte;
+    const int W = std::max(1, static_cast<int>(std::lround(W0 * k))), H = std::max(1, static_cast<int>(std::lround(H0 * k)));
+    const auto fonte = [&](int x, int y) -> float {
+        x -= m, y -= m;
+        return x < 0 || y < 0 || x >= origem.width || y >= origem.height ? 255.0f : origem(x, y);
+    };
+    std::vector<float> px(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+    for (int y = 0; y < H; ++y) {
+        const double y0 = y / k, y1 = (y + 1) / k;
+        for (int x = 0; x < W; ++x) {
+            const double x0 = x / k, x1 = (x + 1) / k;
+            double soma = 0, area = 0;
+            for (int sy = static_cast<int>(y0); sy < static_cast<int>(std::ceil(y1)); ++sy) {
+                const double cy = std::min(y1, sy + 1.0) - std::max(y0, static_cast<double>(sy));
+                for (int sx = static_cast<int>(x0); sx < static_cast<int>(std::ceil(x1)); ++sx) {
+                    const double c = cy * (std::min(x1, sx + 1.0) - std::max(x0, static_cast<double>(sx)));
+                    soma += c * fonte(sx, sy), area += c;
+                }
+            }
+            px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = static_cast<float>(soma / area);
+        }
+    }
+    const double sigma = d.DesfoqueMm * d.Dpi / 25.4;
+    if (sigma >= 0.05) {
+        const int r = static_cast<int>(std::ceil(3 * sigma));
+        std::vector<float> nucleo(static_cast<std::size_t>(2 * r + 1));
+        float total = 0;
+        for (int i = -r; i <= r; ++i) {
+            nucleo[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+            total += nucleo[static_cast<std::size_t>(i + r)];
+        }
+        for (float& v : nucleo) {
+            v /= total;
+        }
+        std::vector<float> tmp(px.size());
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                float s = 0;
+                for (int i = -r; i <= r; ++i) {
+                    s += nucleo[static_cast<std::size_t>(i + r)] * px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(std::clamp(x + i, 0, W - 1))];
+                }
+                tmp[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = s;
+            }
+        }
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                float s = 0;
+                for (int i = -r; i <= r; ++i) {
+                    s += nucleo[static_cast<std::size_t>(i + r)] * tmp[static_cast<std::size_t>(std::clamp(y + i, 0, H - 1)) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)];
+                }
+                px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = s;
+            }
+        }
+    }
+    GrayImage saida(W, H);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const double v = px[i] + (d.Ruido > 0 ? d.Ruido * rnd.Normal() : 0.0);
+        saida.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+    if (d.Jpeg > 0) {
+        std::vector<std::uint8_t> bytes;
+        std::string erro;
+        if (CodificaJpeg(saida.view(), d.Jpeg, bytes, erro)) {
+            (void)LeBytesImagem(bytes, [&](PaginaImagem&& p) { saida = std::move(p.Imagem); });
+        }
+    }
+    return saida;
+}
+
+} // namespace cmc7::bench
