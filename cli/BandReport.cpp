@@ -178,6 +178,30 @@ void AppendHeader(std::string& out, Format format, bool withFile)
     out += RowEnd(format);
 }
 
+std::string VisibleUtf8(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        std::size_t bad = 0;
+        std::size_t used = Utf8Sequence(text, bad);
+        if (used > 0) {
+            out.append(text.substr(0, used));
+        } else {
+            for (std::size_t k = 0; k < bad; ++k) {
+                const auto c = static_cast<unsigned char>(text[k]);
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+            used = bad;
+        }
+        text.remove_prefix(used);
+    }
+    return out;
+}
+
 std::string FileColumn(Format format, std::string_view file)
 {
     std::string column;
@@ -188,11 +212,11 @@ std::string FileColumn(Format format, std::string_view file)
         column += ',';
         break;
     case Format::Csv:
-        AppendCsvField(column, file);
+        AppendCsvField(column, VisibleUtf8(file));
         column += ',';
         break;
     case Format::Tsv:
-        AppendTsvField(column, file);
+        AppendTsvField(column, VisibleUtf8(file));
         column += '\t';
         break;
     }

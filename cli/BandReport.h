@@ -26,8 +26,15 @@ std::string InvalidReason(std::string_view line);
 void AppendHeader(std::string& out, Format format, bool withFile);
 
 // The file column of every row of one input as the format writes it, its
-// separator included; rows of a single input take an empty one.
+// separator included; rows of a single input take an empty one.  A name
+// is written as UTF-8 in every format: JSON turns what is not UTF-8 into
+// U+FFFD, TSV and CSV show each such byte as \xHH (VisibleUtf8).
 std::string FileColumn(Format format, std::string_view file);
+
+// The text as UTF-8: well-formed sequences stay as they are, and each byte
+// of an ill-formed one becomes the four characters \xHH ("lote\xE9.txt"),
+// so that a name in ISO-8859-1 stays readable and tells its bytes.
+std::string VisibleUtf8(std::string_view text);
 
 // Room a row needs past its file column.
 constexpr std::size_t kRowMax = 512;

@@ -162,6 +162,27 @@ TEST(Formats, JsonTurnsEveryIllFormedUtf8SequenceIntoOneReplacement)
     }
 }
 
+// File names in rows: UTF-8 as it is, every byte of an ill-formed
+// sequence shown as \xHH in TSV and CSV (U+FFFD in JSON).
+TEST(Formats, FileNamesAreUtf8WithTheOtherBytesShown)
+{
+    const struct {
+        std::string name, tsv, csv, json;
+    } cases[] = {
+        {"capturas-março.txt", "capturas-março.txt\t", "capturas-março.txt,", "\"arquivo\":\"capturas-março.txt\","},
+        {"lote\xE9.txt", "lote\\xE9.txt\t", "lote\\xE9.txt,", "\"arquivo\":\"lote\xEF\xBF\xBD.txt\","},
+        {"a\xE2\x82,b\xFF", "a\\xE2\\x82,b\\xFF\t", "\"a\\xE2\\x82,b\\xFF\",",
+         "\"arquivo\":\"a\xEF\xBF\xBD,b\xEF\xBF\xBD\","},
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80\t", "\\xED\\xA0\\x80,", "\"arquivo\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\","},
+        {"tab\there\n", "tab?here?\t", "\"tab\there\n\",", "\"arquivo\":\"tab\\u0009here\\u000a\","},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::FileColumn(cli::Format::Tsv, c.name), c.tsv);
+        EXPECT_EQ(cli::FileColumn(cli::Format::Csv, c.name), c.csv);
+        EXPECT_EQ(cli::FileColumn(cli::Format::Json, c.name), c.json);
+    }
+}
+
 TEST(SystemErrors, EveryErrnoHasAPortugueseText)
 {
     for (int e = 1; e < 134; ++e) {

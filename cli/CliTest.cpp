@@ -178,6 +178,21 @@ TEST_F(Tool, ValidaExitStatus)
     EXPECT_EQ(Run({"valida", "--nada"}).status, 2);
     EXPECT_EQ(Run({"valida", "--formato"}).status, 2);
     EXPECT_EQ(Run({"valida", "--so-invalidas", File("empty.txt", "")}).status, 0);
+    // How files are read may be set, mapped or read, with the same rows.
+    const std::string two = File("two.txt", kBand + "\nx\n");
+    const std::string rows = Run({"valida", two}).out;
+    for (const char* reading : {"mapa", "leitura"}) {
+        ::setenv("CMC7_LEITURA", reading, 1);
+        const Result r = Run({"valida", two});
+        EXPECT_EQ(r.status, 1) << reading;
+        EXPECT_EQ(r.out, rows) << reading;
+    }
+    ::setenv("CMC7_LEITURA", "mmap", 1);
+    const Result unknown = Run({"valida", two});
+    ::unsetenv("CMC7_LEITURA");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "cmc7: valida: CMC7_LEITURA deve ser mapa ou leitura, não mmap\n");
 }
 
 TEST_F(Tool, ValidaReadsStandardInput)
@@ -332,6 +347,27 @@ TEST_F(Tool, GeraFillsTheFieldsAsTheWindowDoes)
     const Result missing = Run({"gera", "--banco", "237"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "cmc7: gera: falta --agencia (veja cmc7 gera --help)\n");
+    // --formato gives the band under its column's name, in each format.
+    const std::string band = "<23728624<0480001735>900000982645:";
+    const struct {
+        std::string format, out;
+    } formats[] = {
+        {"tsv", "banda\n" + band + "\n"},
+        {"csv", "banda\r\n" + band + "\r\n"},
+        {"json", "{\"banda\":\"" + band + "\"}\n"},
+    };
+    for (const auto& f : formats) {
+        const Result r = with({"--formato", f.format});
+        EXPECT_EQ(r.status, 0) << f.format;
+        EXPECT_EQ(r.out, f.out) << f.format;
+        EXPECT_EQ(r.err, "") << f.format;
+        const Result refused = with({"--formato", f.format, "--tipo", "X"});
+        EXPECT_EQ(refused.status, 1) << f.format;
+        EXPECT_EQ(refused.out, "") << f.format;
+    }
+    const Result unknown = with({"--formato", "xml"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "cmc7: gera: formato desconhecido: xml (tsv, csv ou json)\n");
 }
 
 TEST_F(Tool, GeraFromACsvFileNeverStopsAtABadRow)
@@ -603,6 +639,22 @@ TEST_F(Tool, JsonIsValidUtf8WhateverTheBytes)
     EXPECT_NE(v.out.find("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.txt\",\"linha\":1"), std::string::npos) << v.out;
 }
 
+TEST_F(Tool, FileNamesInRowsAndMessagesAreUtf8)
+{
+    const std::string latin1 = File("lote\xE9.txt", kBand + "\n");
+    const std::string good = File("março.txt", kBand + "\n");
+    const std::string shown = (dir_ / "lote\\xE9.txt").string();
+    const std::string row = "\t1\tvalida\t\t" + kParts + "\n";
+    const Result tsv = Run({"valida", latin1, good});
+    EXPECT_EQ(tsv.out, "arquivo\t" + kHeader + shown + row + good + row);
+    const Result csv = Run({"valida", "--formato", "csv", good, latin1});
+    EXPECT_NE(csv.out.find("\r\n" + shown + ",1,valida,"), std::string::npos) << csv.out;
+    const Result missing = Run({"valida", (dir_ / "falta\xE9.txt").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')),
+              "cmc7: " + (dir_ / "falta\\xE9.txt").string() + ": arquivo não encontrado");
+}
+
 TEST_F(Tool, FailedWritesAreErrorsForEveryCommand)
 {
     const std::string file = File("bands.txt", kBand + "\n");
@@ -791,6 +843,13 @@ TEST_F(Tool, GeraCsvHeaders)
          "a coluna banco aparece mais de uma vez no cabeçalho (banco e Banco)"},
         {"banco,agencia,compe,cheque,conta,AGÊNCIA\n" + row, 2,
          "a coluna agencia aparece mais de uma vez no cabeçalho (agencia e AGÊNCIA)"},
+        // So is a repeated column the tool does not use; empty names (cells
+        // a spreadsheet leaves after the last column) are no columns.
+        {"banco,agencia,compe,cheque,conta,Observação,observacao\n" + row, 2,
+         "a coluna Observação aparece mais de uma vez no cabeçalho (Observação e observacao)"},
+        {"valor,banco,agencia,compe,cheque,conta,\"VALOR\"\n" + row, 2,
+         "a coluna valor aparece mais de uma vez no cabeçalho (valor e VALOR)"},
+        {"banco,agencia,compe,cheque,conta,,,\n237,2862,48,173,98264,,,\n", 0, ""},
         {"banco;agencia;compe;cheque\n" + row, 2, "falta a coluna conta no cabeçalho"},
     };
     for (const auto& c : cases) {
@@ -968,6 +1027,117 @@ TEST_F(Tool, StopSignalsEndAtARowBoundaryWithASummary)
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << c.words[0];
         EXPECT_EQ(Slurp(out), c.out) << c.words[0];
         EXPECT_EQ(Slurp(err), c.err) << c.words[0];
+    }
+}
+
+// Whether a process has its own handler for `signal` (bit signal - 1 of
+// SigCgt in /proc/PID/status).
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
+// Processor time a process has taken so far, in clock ticks.
+long Ticks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t paren = text.rfind(')');
+    if (paren == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(paren + 2));
+    std::string field;
+    long ticks = 0;
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+        ticks += k >= 14 ? std::stol(field) : 0; // utime and stime
+    }
+    return ticks;
+}
+
+// A line without end, from a device or gigabytes of NUL bytes in a sparse
+// file (after lines that are complete): the tool is signalled once it has
+// spent a fifth of a second inside that line, and must end in good time
+// with the rows and the summary of the complete lines.
+TEST_F(Tool, StopSignalsAreHeardInsideAnEndlessLine)
+{
+    const std::string b = Band("237", "2862", "48", "173", "98264");
+    const auto sparse = [&](const std::string& name, const std::string& head) {
+        const std::string path = File(name, head);
+        std::error_code error;
+        fs::resize_file(path, head.size() + (std::uintmax_t{16} << 30), error);
+        return error ? std::string() : path;
+    };
+    const std::string bands = sparse("bands.txt", kBand + "\n");
+    const std::string csv = sparse("top.csv", "banco,agencia,compe,cheque,conta\n237,2862,48,173,98264\n");
+    ASSERT_FALSE(bands.empty() || csv.empty()) << "no room for sparse files";
+    const struct {
+        std::vector<std::string> words;
+        int signal;
+        std::string out, err;
+        const char* reading = ""; // CMC7_LEITURA: valida's file mapped or read
+    } cases[] = {
+        {{"gera", "--arquivo", "/dev/zero"}, SIGTERM, "",
+         "cmc7: interrompido (SIGTERM)\n0 linhas: 0 bandas geradas, 0 com motivo\n"},
+        {{"gera", "--arquivo", csv}, SIGINT, "linha\tbanda\tmotivo\n2\t" + b + "\t\n",
+         "cmc7: interrompido (SIGINT)\n1 linha: 1 banda gerada, 0 com motivo\n"},
+        {{"gera", "--formato", "json", "--arquivo", "-"}, SIGTERM, "{\"linha\":2,\"banda\":\"" + b + "\",\"motivo\":\"\"}\n",
+         "cmc7: interrompido (SIGTERM)\n1 linha: 1 banda gerada, 0 com motivo\n"},
+        {{"valida", bands}, SIGTERM, kHeader + "1\tvalida\t\t" + kParts + "\n",
+         "cmc7: interrompido (SIGTERM)\n1 linha: 1 válida, 0 inválidas\n", "mapa"},
+        {{"valida", bands}, SIGTERM, kHeader + "1\tvalida\t\t" + kParts + "\n",
+         "cmc7: interrompido (SIGTERM)\n1 linha: 1 válida, 0 inválidas\n", "leitura"},
+        {{"valida", "--contagem", "-"}, SIGINT, "", "cmc7: interrompido (SIGINT)\n1 linha: 1 válida, 0 inválidas\n",
+         "mapa"},
+        {{"valida", "--contagem", "-"}, SIGINT, "", "cmc7: interrompido (SIGINT)\n1 linha: 1 válida, 0 inválidas\n",
+         "leitura"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + c.words[1] + " " + c.words.back() + " " + c.reading);
+        const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+        // "-": standard input is the sparse file of the same command.
+        const std::string in = c.words[0] == "gera" ? csv : bands;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(::open(in.c_str(), O_RDONLY), 0);
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::setenv("CMC7_LEITURA", c.reading, 1);
+            Exec(c.words);
+        }
+        const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        for (int waited = 0; waited < 10000 && !(Catches(pid, c.signal) && Ticks(pid) >= ticksPerSecond / 5);
+             waited += 10) {
+            ::usleep(10000);
+        }
+        ::kill(pid, c.signal);
+        // Ten seconds is far more than hearing the signal takes, and far
+        // less than the rest of the line would.
+        int status = 0;
+        struct rusage usage {};
+        pid_t ended = 0;
+        for (int waited = 0; (ended = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < 10000; waited += 10) {
+            ::usleep(10000);
+        }
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running ten seconds after the signal";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        EXPECT_EQ(Slurp(out), c.out);
+        EXPECT_EQ(Slurp(err), c.err);
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(usage.ru_maxrss, 64 * 1024);
+#endif
     }
 }
 

@@ -70,6 +70,11 @@ bool CsvReader::NextLine()
             if (eof_) {
                 return any; // a last line without its ending
             }
+            // A line may be endless (/dev/zero): a stop signal that came
+            // while the last block was scanned is heard before the next.
+            if (StopSignal() != 0) {
+                return false;
+            }
             const ssize_t got = ::read(fd_, block_.get(), blockSize_);
             if (got < 0 && errno == EINTR && StopSignal() == 0) {
                 continue;

@@ -49,8 +49,9 @@ public:
     // into its fields.  The first such line is the header: a UTF-8 byte
     // order mark before it is dropped, and it sets the separator.  Returns
     // false at the end of input, on a read error (then Error() gives the
-    // errno, and a line cut short by it is dropped) or when a stop signal
-    // interrupts a read.
+    // errno, and a line cut short by it is dropped) or once a stop signal
+    // has come (heard between reads and by a read it interrupts, so even
+    // inside an endless line).
     bool Next(CsvRow& row);
     int Error() const noexcept { return error_; }
     char Separator() const noexcept { return separator_; }

@@ -213,6 +213,10 @@ int Desenha(const std::vector<std::string>& args)
         Complain("desenha: " + mensagem + " (veja cmc7 desenha --help)");
         return kExitError;
     };
+    // Every command takes --formato; a drawing has its format from --saida.
+    if (parsed.Value("formato")) {
+        return uso("--formato não se aplica: o formato vem da extensão de --saida");
+    }
     std::optional<std::string> banda = parsed.Value("banda");
     if (!banda) {
         return uso("falta --banda");
@@ -271,10 +275,10 @@ int Desenha(const std::vector<std::string>& args)
         if (tipo == Tipo::Png) {
             ok = cmc7::CodificaPng(imagem->view(), dpi, codificado, erro);
         } else if (tipo == Tipo::Jpeg) {
-            ok = cmc7::CodificaJpeg(imagem->view(), 95, codificado, erro);
+            ok = cmc7::CodificaJpeg(imagem->view(), 95, codificado, erro, dpi);
         } else {
             const cmc7::ImageView paginas[] = {imagem->view()};
-            ok = cmc7::CodificaTiff(paginas, true, codificado, erro);
+            ok = cmc7::CodificaTiff(paginas, true, codificado, erro, dpi);
         }
         if (!ok) {
             Complain("desenha: " + *saida + ": " + erro);

@@ -9,8 +9,10 @@
 #include "Output.h"
 #include "Stop.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -20,8 +22,11 @@ namespace {
 constexpr const char* kHelp =
     "Uso: cmc7 gera --banco B --agencia A --compe C --cheque Q --conta T\n"
     "               [--tipo 5] [--prefixo P]\n"
+    "               [--formato tsv|csv|json]\n"
     "     cmc7 gera --arquivo ARQUIVO [--formato tsv|csv|json]\n"
     "Gera a banda CMC-7 formatada a partir da linha superior do cheque.\n"
+    "Sem --formato, escreve só a banda; com ele, a coluna banda com cabeçalho\n"
+    "(em JSON, {\"banda\": ...}).\n"
     "\n"
     "Os campos numéricos são completados com zeros à esquerda, como a janela\n"
     "faz ao sair de cada campo (banco 3, agência 4, compe 3, cheque 6, conta 10);\n"
@@ -196,21 +201,31 @@ int GeraFromCsv(int fd, const std::string& name, Format format, Output& out)
         return kExitError;
     }
     // The header's names, trimmed, matched whatever their case and accents.
+    // Every name counts once, the tool's own and the others alike: a
+    // repeated one says the columns are not what they seem.  Empty names
+    // (the cells a spreadsheet leaves after the last column) are no names.
     std::vector<std::string> header = row.fields;
     std::vector<std::optional<std::size_t>> columnOf(kFields.size());
+    std::map<std::string, std::size_t> seen; // key -> first column
     for (std::size_t i = 0; i < header.size(); ++i) {
         header[i] = std::string(Trim(header[i]));
+        if (header[i].empty()) {
+            continue;
+        }
         const std::string key = HeaderKey(header[i]);
+        const auto [first, isNew] = seen.emplace(key, i);
+        if (!isNew) {
+            const auto known = std::find_if(kFields.begin(), kFields.end(),
+                                             [&](const Field& f) { return key == f.name; });
+            const std::string column = known != kFields.end() ? known->name : ColumnName(header, first->second);
+            Complain(shownName + ": a coluna " + column + " aparece mais de uma vez no cabeçalho ("
+                     + ColumnName(header, first->second) + " e " + ColumnName(header, i) + ")");
+            return kExitError;
+        }
         for (std::size_t c = 0; c < kFields.size(); ++c) {
-            if (key != kFields[c].name) {
-                continue;
+            if (key == kFields[c].name) {
+                columnOf[c] = i;
             }
-            if (columnOf[c]) {
-                Complain(shownName + ": a coluna " + kFields[c].name + " aparece mais de uma vez no cabeçalho ("
-                         + ColumnName(header, *columnOf[c]) + " e " + ColumnName(header, i) + ")");
-                return kExitError;
-            }
-            columnOf[c] = i;
         }
     }
     for (std::size_t c = 0; c < kFields.size(); ++c) {
@@ -318,7 +333,22 @@ int Gera(const std::vector<std::string>& args)
         return kExitInvalid;
     }
     Output out(STDOUT_FILENO);
-    out.Write(band + "\n");
+    if (!parsed.Value("formato")) {
+        out.Write(band + "\n"); // the band alone, ready for a pipe (cmc7 desenha --banda -)
+        return kExitOk;
+    }
+    // A row under its column's name, as the other commands write theirs.
+    std::string text;
+    if (format == Format::Json) {
+        text = "{\"banda\":";
+        AppendJsonString(text, band);
+        text += "}\n";
+    } else {
+        text = "banda" + std::string(RowEnd(format));
+        format == Format::Csv ? AppendCsvField(text, band) : AppendTsvField(text, band);
+        text += RowEnd(format);
+    }
+    out.Write(text);
     return kExitOk;
 }
 

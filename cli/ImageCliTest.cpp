@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -162,6 +164,56 @@ TEST_F(ImageTool, SemOProgramaAuxiliarUmaMensagem)
 
 // ---- desenha ----
 
+// The resolution a picture file records, in dots per inch (rounded), read
+// from its own header: PNG pHYs (per metre), JFIF density (per inch),
+// TIFF XResolution and YResolution with ResolutionUnit inch; 0 when it
+// records none, -1 when X and Y differ.
+long RecordedDpi(const std::string& b)
+{
+    const auto u8 = [&](std::size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0U; };
+    const auto big = [&](std::size_t i, int n) {
+        std::uint64_t v = 0;
+        for (int k = 0; k < n; ++k) {
+            v = v << 8 | u8(i + static_cast<std::size_t>(k));
+        }
+        return v;
+    };
+    const auto fromXY = [](double x, double y) { return x != y ? -1L : std::lround(x); };
+    if (b.rfind("\x89PNG", 0) == 0) {
+        const std::size_t at = b.find("pHYs");
+        return at == std::string::npos || u8(at + 12) != 1 ? 0
+            : fromXY(static_cast<double>(big(at + 4, 4)) * 0.0254, static_cast<double>(big(at + 8, 4)) * 0.0254);
+    }
+    if (b.rfind("\xFF\xD8\xFF\xE0", 0) == 0 && b.compare(6, 5, std::string("JFIF\0", 5)) == 0) {
+        return u8(13) != 1 ? 0 : fromXY(static_cast<double>(big(14, 2)), static_cast<double>(big(16, 2)));
+    }
+    const bool little = b.rfind("II", 0) == 0;
+    const auto num = [&](std::size_t i, int n) {
+        if (!little) {
+            return big(i, n);
+        }
+        std::uint64_t v = 0;
+        for (int k = n; k-- > 0;) {
+            v = v << 8 | u8(i + static_cast<std::size_t>(k));
+        }
+        return v;
+    };
+    const std::size_t ifd = num(4, 4);
+    double x = 0, y = 0;
+    std::uint64_t unit = 2; // inch, when not given
+    for (std::uint64_t e = 0; e < num(ifd, 2); ++e) {
+        const std::size_t at = ifd + 2 + 12 * e;
+        const std::uint64_t tag = num(at, 2);
+        const std::size_t value = num(at + 8, 4);
+        const double rational = static_cast<double>(num(value, 4)) / static_cast<double>(std::max<std::uint64_t>(1, num(value + 4, 4)));
+        x = tag == 282 ? rational : x;
+        y = tag == 283 ? rational : y;
+        unit = tag == 296 ? num(at + 8, 2) : unit;
+    }
+    return unit != 2 ? 0 : fromXY(x, y);
+}
+
+
 TEST_F(ImageTool, DesenhaEmCadaFormato)
 {
     const Result svg = Run({"desenha", "--banda", kBand});
@@ -190,6 +242,7 @@ TEST_F(ImageTool, DesenhaEmCadaFormato)
         EXPECT_EQ(r.out + r.err, "");
         const std::string bytes = Slurp(Path(c.name));
         EXPECT_EQ(cmc7::DetectaFormato({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}), c.format);
+        EXPECT_EQ(RecordedDpi(bytes), std::stol(c.dpi));
         int width = 0;
         EXPECT_EQ(cmc7::LeArquivoImagem(Path(c.name), [&](cmc7::PaginaImagem&& p) { width = p.Imagem.width; }), "");
         if (c.dpi == "300") {
@@ -236,6 +289,8 @@ TEST_F(ImageTool, DesenhaRecusaSemDeixarArquivo)
          "cmc7: desenha: o caractere 'A' na posição 6 não existe na banda CMC-7 (só dígitos, '<', '>' e ':')\n"},
         {{"desenha", "--banda", "", "--saida", out}, "", "cmc7: desenha: banda vazia: não há caracteres para desenhar\n"},
         {{"desenha", "--saida", out}, "", "cmc7: desenha: falta --banda (veja cmc7 desenha --help)\n"},
+        {{"desenha", "--banda", kBand, "--formato", "json", "--saida", out}, "",
+         "cmc7: desenha: --formato não se aplica: o formato vem da extensão de --saida (veja cmc7 desenha --help)\n"},
         {{"desenha", "--banda", kBand, "--dpi", "71", "--saida", out}, "",
          "cmc7: desenha: resolução inválida: 71 (de 72 a 2400 dpi) (veja cmc7 desenha --help)\n"},
         {{"desenha", "--banda", kBand, "--dpi", "300x", "--saida", out}, "",

@@ -66,6 +66,8 @@ public:
     // a read error (then Error() gives the errno).
     bool Next(LineBatch& batch);
     int Error() const noexcept { return error_; }
+    // The size of the reads from now on.
+    void SetBlockSize(std::size_t blockSize) noexcept { blockSize_ = blockSize; }
 
 private:
     void AppendToPending(std::string_view bytes);

@@ -1,4 +1,4 @@
-#include "LineEnds.h"
+#include "CMC7.h"
 #include "LineReader.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +53,14 @@ std::vector<std::string> ReadAll(const std::string& input, std::size_t blockSize
     std::vector<std::string> lines;
     while (reader.Next(batch)) {
         std::uint64_t counted = 0;
-        cli::LineEnds ends;
-        ends.Find(batch.text());
-        ends.Each(0, [&](const char* begin, const char* end) {
+        TCMC7::FinsDeLinha ends;
+        ends.Acha(batch.text());
+        ends.Cada(0, [&](const char* begin, const char* end) {
             lines.emplace_back(begin, std::min<std::size_t>(255, static_cast<std::size_t>(end - begin)));
             ++counted;
             return true;
         });
-        EXPECT_EQ(counted, ends.Lines());
+        EXPECT_EQ(counted, ends.Linhas());
         EXPECT_LE(batch.text().size(), blockSize + cli::kLineHeadMax);
     }
     EXPECT_EQ(reader.Error(), 0);
@@ -114,68 +114,19 @@ TEST(LineReader, RandomInputsInRandomBlocks)
         const std::size_t block = 1 + length(rng) % 512;
         const std::vector<std::string> want = Reference(input);
         ASSERT_EQ(ReadAll(input, block), want) << "round " << round;
-        cli::LineEnds ends;
-        ends.Find(input);
-        ASSERT_EQ(ends.Lines(), want.size()) << "round " << round;
+        TCMC7::FinsDeLinha ends;
+        ends.Acha(input);
+        ASSERT_EQ(ends.Linhas(), want.size()) << "round " << round;
         // Scanning that stops after every line and resumes where it
         // stopped.
         std::vector<std::string> resumed;
         for (std::size_t from = 0; from < input.size();) {
-            from = ends.Each(from, [&](const char* begin, const char* end) {
+            from = ends.Cada(from, [&](const char* begin, const char* end) {
                 resumed.emplace_back(begin, std::min<std::size_t>(255, static_cast<std::size_t>(end - begin)));
                 return false;
             });
         }
         ASSERT_EQ(resumed, want) << "round " << round;
-    }
-}
-
-// Every way of finding line ends this processor has, against the
-// byte-by-byte reference: every length from 0 to 300 with endings placed at
-// random (so across the 64-byte blocks' edges), and the lines found again
-// when the walk stops after each line and resumes where it stopped.
-TEST(LineEnds, EveryWayFindsTheLinesOfTheReference)
-{
-    std::mt19937 rng(11);
-    const char alphabet[] = {'\r', '\n', '\r', '\n', '3', 'a', '\0', ' '};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1), dense(0, 9);
-    for (const cli::LineEndWay& way : cli::LineEndWays()) {
-        if (!way.available) {
-            continue;
-        }
-        for (std::size_t n = 0; n <= 300; ++n) {
-            for (int round = 0; round < 4; ++round) {
-                std::string input(n, 'x');
-                // From few endings to nothing but endings.
-                const std::size_t often = 1 + dense(rng);
-                for (char& c : input) {
-                    if (dense(rng) < often) {
-                        c = alphabet[pick(rng)];
-                    }
-                }
-                const std::vector<std::string> want = Reference(input);
-                cli::LineEnds ends;
-                ends.Find(input, way.masks);
-                ASSERT_EQ(ends.Lines(), want.size()) << way.name << " length " << n;
-                std::vector<std::string> all, resumed;
-                EXPECT_EQ(ends.Each(0,
-                                    [&](const char* begin, const char* end) {
-                                        all.emplace_back(begin, std::min<std::size_t>(
-                                                                    255, static_cast<std::size_t>(end - begin)));
-                                        return true;
-                                    }),
-                          n);
-                for (std::size_t from = 0; from < n;) {
-                    from = ends.Each(from, [&](const char* begin, const char* end) {
-                        resumed.emplace_back(begin,
-                                             std::min<std::size_t>(255, static_cast<std::size_t>(end - begin)));
-                        return false;
-                    });
-                }
-                ASSERT_EQ(all, want) << way.name << " length " << n;
-                ASSERT_EQ(resumed, want) << way.name << " length " << n;
-            }
-        }
     }
 }
 

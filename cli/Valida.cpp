@@ -4,7 +4,6 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Commands.h"
-#include "LineEnds.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
@@ -15,14 +14,17 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,9 @@ constexpr const char* kHelp =
     "  --so-invalidas          só as linhas inválidas\n"
     "  --contagem              só os totais\n"
     "  --help                  esta ajuda\n"
+    "\n"
+    "Um arquivo comum é mapeado na memória ou lido em blocos, o que gastar\n"
+    "menos nesta máquina; CMC7_LEITURA=mapa ou CMC7_LEITURA=leitura escolhe.\n"
     "\n"
     "Um resumo vai para a saída de erro. Saída: 0 todas válidas, 1 alguma\n"
     "inválida, 2 erro de uso ou de leitura, 130 ou 143 se interrompido (Ctrl-C,\n"
@@ -75,7 +80,7 @@ struct Job {
     LineNumber number{1};        // number of the next line to judge
     const Baton* before = nullptr; // the number of this batch's first line
     Baton* after = nullptr;        // the number of the next batch's first line
-    LineEnds ends;                  // where its lines end, found once
+    TCMC7::FinsDeLinha ends;        // where its lines end, found once
     std::unique_ptr<char[]> rows;
     std::size_t rowsSize = 0;
     Totals totals;
@@ -98,8 +103,8 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         // batch its first number without waiting for this one's rows.
         job.started = true;
         job.totals = Totals{};
-        job.ends.Find(job.text);
-        job.totals.lines = job.ends.Lines();
+        job.ends.Acha(job.text);
+        job.totals.lines = job.ends.Linhas();
         std::uint64_t first = 0;
         while ((first = job.before->load(std::memory_order_acquire)) == 0) {
             job.before->wait(0, std::memory_order_acquire);
@@ -127,7 +132,7 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
         }
         grouped = 0;
     };
-    job.judged = job.ends.Each(job.judged, [&](const char* begin, const char* end) {
+    job.judged = job.ends.Cada(job.judged, [&](const char* begin, const char* end) {
         RowSource& source = group[grouped++];
         // Built in place.
         ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
@@ -162,9 +167,14 @@ extern "C" void FileShrank(int)
     ::_exit(kExitError);
 }
 
+// Files smaller than this are mapped without a trial: the trial would cost
+// more than a wrong choice.
+constexpr std::size_t kTrialMin = std::size_t{32} << 20;
+
 // Where batches come from.  A regular file is mapped and cut into batches
-// in place, its pages let go as soon as their rows are out; anything else
-// (a pipe, a terminal, a device) is read.
+// in place, its pages let go as soon as their rows are out, or read in
+// blocks of options.fileBlock (FileReading); anything else (a pipe, a
+// terminal, a device) is read in blocks of options.readBlock.
 class Source {
 public:
     Source(int fd, const std::string& name, const Options& options)
@@ -180,7 +190,10 @@ public:
         // whatever reads it next (a second "-", the rest of a script) does
         // not see the same lines again.
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+        if (S_ISREG(st.st_mode)) {
+            reader_.SetBlockSize(options.fileBlock);
+        }
+        if (S_ISREG(st.st_mode) && at >= 0 && st.st_size > at && Maps(options.reading, fd, at, st.st_size)) {
             const auto size = static_cast<std::size_t>(st.st_size);
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
             if (map != MAP_FAILED) {
@@ -241,8 +254,7 @@ public:
                 // ... unless that line is long: it makes a batch of its own.
                 end = PastLineEnd(last);
             } else {
-                LongLine(job);
-                return true;
+                return LongLine(job);
             }
         }
         job.text = std::string_view(map_ + pos_, end - pos_);
@@ -261,31 +273,51 @@ public:
     int Error() const { return reader_.Error(); }
 
 private:
+    static bool Maps(FileReading reading, int fd, off_t at, off_t size)
+    {
+        const auto from = static_cast<std::size_t>(at);
+        const auto rest = static_cast<std::size_t>(size - at);
+        switch (reading) {
+        case FileReading::Map: return true;
+        case FileReading::Read: return false;
+        case FileReading::Choose: break;
+        }
+        return rest < kTrialMin || MapsCheaper(fd, from, rest);
+    }
+
     // A line longer than a batch: only its head is judged, so only its
     // head is kept, and the pages scanned for its end are let go at once.
-    void LongLine(Job& job)
+    // Its end may lie gigabytes away: a stop signal is heard between
+    // pieces of the scan, and the line, not complete, gives no row (false,
+    // as at the end of input).
+    bool LongLine(Job& job)
     {
         const std::size_t head = std::min(kLineHeadMax, size_ - pos_);
         if (const char* lineEnd = FindLineEnd(map_ + pos_, head)) { // not so long after all
             const std::size_t end = PastLineEnd(lineEnd);
             job.text = std::string_view(map_ + pos_, end - pos_);
             pos_ = end;
-            return;
+            return true;
         }
         std::memcpy(job.head.data(), map_ + pos_, head);
         job.head[head] = '\n';
         job.text = std::string_view(job.head.data(), head + 1);
-        std::size_t at = pos_ + head;
-        pos_ = size_;
-        while (at < size_) {
+        std::size_t end = size_;
+        for (std::size_t at = pos_ + head; at < size_;) {
+            if (StopSignal() != 0) {
+                job.text = {};
+                return false; // standard input is left where the line began
+            }
             const std::size_t chunk = std::min(longLine_, size_ - at);
             if (const char* lineEnd = FindLineEnd(map_ + at, chunk)) {
-                pos_ = PastLineEnd(lineEnd);
+                end = PastLineEnd(lineEnd);
                 break;
             }
             at += chunk;
             ReleaseTo(at);
         }
+        pos_ = end;
+        return true;
     }
 
     // The offset just past a line end in the map, the LF of a CR LF included.
@@ -333,7 +365,53 @@ private:
     std::size_t size_ = 0, pos_ = 0, released_ = 0;
 };
 
+double ThreadSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 } // namespace
+
+bool MapsCheaper(int fd, std::size_t from, std::size_t size)
+{
+    // Two stretches of 4 MiB (less in a smaller file), one mapped and one
+    // read, their line ends found as the batches find them.  Different
+    // bytes for each, so that neither finds the other's in the caches.
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t start = from / page * page;
+    const std::size_t stretch = std::min(std::size_t{4} << 20, (from + size - start) / 4) / page * page;
+    if (stretch == 0) {
+        return true;
+    }
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    std::vector<std::uint64_t> masks(kPiece / 64);
+    const auto find = [&](const char* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; k += kPiece) {
+            bool cr = false;
+            TCMC7::MarcaFinsDeLinha({p + k, std::min(kPiece, n - k)}, masks.data(), cr);
+        }
+    };
+    const double t0 = ThreadSeconds();
+    void* map = ::mmap(nullptr, stretch, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+    if (map == MAP_FAILED) {
+        return false;
+    }
+    find(static_cast<const char*>(map), stretch);
+    ::munmap(map, stretch);
+    const double t1 = ThreadSeconds();
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (std::size_t k = 0; k < stretch; k += kPiece) {
+        const ssize_t got = ::pread(fd, buffer.get(), kPiece, static_cast<off_t>(start + stretch + k));
+        if (got <= 0) {
+            break;
+        }
+        find(buffer.get(), static_cast<std::size_t>(got));
+    }
+    const double t2 = ThreadSeconds();
+    return t1 - t0 <= t2 - t1;
+}
 
 int ValidateInput(int fd, const std::string& file, const Options& options, OrderedWorkers& workers, Output& out,
                   Totals& totals)
@@ -343,13 +421,13 @@ int ValidateInput(int fd, const std::string& file, const Options& options, Order
     std::vector<Job> jobs(inFlightMax);
     // The longest text a batch can hold: a mapped batch with the line that
     // crosses its end, or a read with the head of a line begun before it.
-    const std::size_t textMax =
-        std::max(options.batchBytes + options.longLine + 2, options.readBlock + kLineHeadMax + 1);
+    const std::size_t textMax = std::max(options.batchBytes + options.longLine + 2,
+                                         std::max(options.readBlock, options.fileBlock) + kLineHeadMax + 1);
     for (Job& job : jobs) {
         if (!options.countOnly) {
             // Allocated here, where a refusal is told: a worker allocates nothing.
             job.rows.reset(new char[options.rowsMax + kRowGroup * (fileColumn.size() + kRowMax)]);
-            job.ends.Reserve(textMax);
+            job.ends.Reserva(textMax);
         }
     }
     // Batch k's first line number is in batons[k % (inFlightMax + 1)]: one
@@ -438,12 +516,25 @@ int Valida(const std::vector<std::string>& args)
             ParseCommand({"valida", kHelp, {}, {"so-invalidas", "contagem"}, true}, args, parsed, options.format)) {
         return *status;
     }
+    // How regular files are read is chosen by measurement; CMC7_LEITURA
+    // sets it (mapa or leitura), for a machine where the trial misjudges.
+    if (const char* reading = std::getenv("CMC7_LEITURA"); reading != nullptr && *reading != '\0') {
+        if (std::string_view(reading) == "mapa") {
+            options.reading = FileReading::Map;
+        } else if (std::string_view(reading) == "leitura") {
+            options.reading = FileReading::Read;
+        } else {
+            Complain(std::string("valida: CMC7_LEITURA deve ser mapa ou leitura, não ") + reading);
+            return kExitError;
+        }
+    }
     options.onlyInvalid = parsed.Has("so-invalidas");
     options.countOnly = parsed.Has("contagem");
     if (options.countOnly) {
         // No rows to hold: larger batches, handed between threads less often.
         options.batchBytes = std::size_t{1} << 20;
     }
+    options.fileBlock = options.batchBytes; // a file read has the batches of a file mapped
     std::vector<std::string> files = parsed.operands;
     if (files.empty()) {
         files.emplace_back("-");
@@ -478,7 +569,7 @@ int Valida(const std::vector<std::string>& args)
         }
         if (error != 0) {
             out.Flush(); // rows already judged come before the complaint
-            Complain((input.isStdin() ? std::string("entrada padrão") : file) + ": " + ErrnoText(error));
+            Complain((input.isStdin() ? std::string("entrada padrão") : VisibleUtf8(file)) + ": " + ErrnoText(error));
             failed = true;
         }
     }

@@ -1,4 +1,4 @@
-// valida's reading of one input, mapped or through a pipe, cut into batches
+// valida's reading of one input, mapped, read or through a pipe, cut into batches
 // of every small size: each line end (LF, CR or CR LF) gives exactly one
 // row, whichever batch or read the CR and the LF of a CR LF fall in.
 #include "BandReport.h"
@@ -99,18 +99,23 @@ TEST(ValidaInput, EveryLineEndGivesOneRowWhateverTheBatches)
             valid += r.Valida ? 1U : 0U;
             cli::AppendRow(expected, cli::Format::Tsv, "", i + 1, r);
         }
-        for (const bool throughPipe : {false, true}) {
+        // A file mapped, a file read in blocks, a pipe.
+        for (const cli::FileReading reading : {cli::FileReading::Map, cli::FileReading::Read, cli::FileReading::Choose}) {
+            const bool throughPipe = reading == cli::FileReading::Choose;
             for (const std::size_t size : {1U, 2U, 3U, 5U, 8U, 35U, 36U, 37U, 64U, 4096U}) {
                 cli::ValidaOptions options;
+                options.reading = reading;
                 options.batchBytes = size;
                 options.readBlock = size;
+                options.fileBlock = size;
                 options.longLine = size * 3;
                 options.rowsMax = 64;
                 options.inFlight = 1 + size % 3;
                 for (cli::OrderedWorkers* workers : {&serial, &pool}) {
                     cli::ValidaTotals totals;
                     ASSERT_EQ(Rows(input, throughPipe, options, *workers, totals), expected)
-                        << (throughPipe ? "pipe" : "mapped") << ", size " << size << ", input " << input;
+                        << (throughPipe ? "pipe" : reading == cli::FileReading::Map ? "mapped" : "read")
+                        << ", size " << size << ", input " << input;
                     EXPECT_EQ(totals.lines, lines.size());
                     EXPECT_EQ(totals.valid, valid);
                 }

@@ -63,3 +63,17 @@ TCMC7::Contagem TCMC7::ContaLinhas(std::string_view bloco, bool& crNoFim) noexce
 {
     return cmc7_detail::BestReadingWay().lines(bloco, crNoFim, nullptr);
 }
+
+std::size_t TCMC7::MarcaFinsDeLinha(std::string_view bloco, std::uint64_t* mascaras, bool& crNoFim) noexcept
+{
+    return cmc7_detail::BestReadingWay().ends(bloco.data(), bloco.size(), mascaras, crNoFim);
+}
+
+void TCMC7::FinsDeLinha::Acha(std::string_view texto)
+{
+    texto_ = texto;
+    mascaras_.resize((texto.size() + 63) / 64);
+    bool crNoFim = false;
+    const std::size_t fins = MarcaFinsDeLinha(texto, mascaras_.data(), crNoFim);
+    linhas_ = fins + static_cast<std::size_t>(!texto.empty() && texto.back() != '\n' && texto.back() != '\r');
+}

@@ -172,6 +172,43 @@ inline void ListEnds(std::uint64_t bits, std::size_t found, std::size_t at, std:
     }
 }
 
+// The bytes of 64 that end a line, from their CR and LF bytes: every CR,
+// and every LF but one right after a CR (which completes that line end).
+// Bit 0 of `afterCr` says whether the byte before the 64 was CR; it is set
+// for the next 64.
+inline std::uint64_t EndBits(const LineEnds& e, std::uint64_t& afterCr) noexcept
+{
+    const std::uint64_t joined = e.lf & ((e.cr << 1) | afterCr);
+    afterCr = e.cr >> 63;
+    return (e.cr | e.lf) & ~joined;
+}
+
+// How far ahead of the 64 bytes being looked at the next bytes are asked
+// for.  A freshly mapped file comes from memory page by page, and the
+// processor's own prefetching stops at each page's end; asked ahead, the
+// next page is on its way while this one is read.
+inline constexpr std::size_t kAhead = 2048;
+
+// TCMC7::MarcaFinsDeLinha in one way: the masks of line ends of each 64
+// bytes of the block, and how many ends they mark.
+template <class K>
+__attribute__((always_inline)) inline std::size_t MarkEnds(const char* p, std::size_t size, std::uint64_t* masks,
+                                                           bool& crAtEnd) noexcept
+{
+    std::uint64_t afterCr = crAtEnd ? 1 : 0;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < size; at += 64) {
+        __builtin_prefetch(p + at + kAhead);
+        const std::uint64_t bits = EndBits(K::Look(p + at, size - at), afterCr);
+        *masks++ = bits;
+        count += static_cast<std::size_t>(std::popcount(bits));
+    }
+    if (size > 0) {
+        crAtEnd = p[size - 1] == '\r';
+    }
+    return count;
+}
+
 template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
                                                                  std::vector<std::uint8_t>* verdicts)
@@ -209,11 +246,7 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
             : kStretch;
         std::size_t count = 0;
         for (std::size_t at = 0; at < size; at += 64) {
-            const LineEnds e = K::Look(stretch + at, size - at);
-            // An LF right after a CR completes that line end: it ends no line.
-            const std::uint64_t joined = e.lf & ((e.cr << 1) | afterCr);
-            afterCr = e.cr >> 63;
-            const std::uint64_t bits = (e.cr | e.lf) & ~joined;
+            const std::uint64_t bits = EndBits(K::Look(stretch + at, size - at), afterCr);
             const auto found = static_cast<std::size_t>(std::popcount(bits));
             if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
                 K::List(bits, at, ends.data() + count);
@@ -253,6 +286,12 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
 
 __attribute__((flatten)) TCMC7::Contagem LinesPortable(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
     CMC7_LINES_OF(PortableKernel)
+
+__attribute__((flatten)) std::size_t EndsPortable(const char* p, std::size_t size, std::uint64_t* masks,
+                                                  bool& crAtEnd) noexcept
+{
+    return MarkEnds<PortableKernel>(p, size, masks, crAtEnd);
+}
 
 #ifdef CMC7_SSSE3_WAY
 
@@ -562,6 +601,12 @@ struct Ssse3Kernel {
 CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
     CMC7_LINES_OF(Ssse3Kernel)
 
+CMC7_SSSE3 __attribute__((flatten)) std::size_t EndsSsse3(const char* p, std::size_t size, std::uint64_t* masks,
+                                                         bool& crAtEnd) noexcept
+{
+    return MarkEnds<Ssse3Kernel>(p, size, masks, crAtEnd);
+}
+
 #endif // CMC7_SSSE3_WAY
 
 #ifdef CMC7_WIDE_WAYS
@@ -677,6 +722,12 @@ struct Avx2Kernel {
 
 CMC7_AVX2 __attribute__((flatten)) TCMC7::Contagem LinesAvx2(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
     CMC7_LINES_OF(Avx2Kernel)
+
+CMC7_AVX2 __attribute__((flatten)) std::size_t EndsAvx2(const char* p, std::size_t size, std::uint64_t* masks,
+                                                       bool& crAtEnd) noexcept
+{
+    return MarkEnds<Avx2Kernel>(p, size, masks, crAtEnd);
+}
 
 // ---- The AVX-512 VBMI2 way ---------------------------------------------------------
 
@@ -854,6 +905,12 @@ struct Avx512Kernel {
 CMC7_AVX512 __attribute__((flatten)) TCMC7::Contagem LinesAvx512(std::string_view block, bool& crAtEnd,
                                         std::vector<std::uint8_t>* verdicts) CMC7_LINES_OF(Avx512Kernel)
 
+CMC7_AVX512 __attribute__((flatten)) std::size_t EndsAvx512(const char* p, std::size_t size, std::uint64_t* masks,
+                                                           bool& crAtEnd) noexcept
+{
+    return MarkEnds<Avx512Kernel>(p, size, masks, crAtEnd);
+}
+
 #endif // CMC7_WIDE_WAYS
 
 #if defined(CMC7_WIDE_WAYS)
@@ -874,11 +931,11 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
         && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
         && __builtin_cpu_supports("avx512vbmi2");
     return {{
-        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true},
-        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, ssse3},
+        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true},
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, EndsSsse3, ssse3},
         // A band text alone is read the SSSE3 way (see ValidAvx2).
-        {"avx2", ReadBandSsse3, ValidBandSsse3, LinesAvx2, avx2},
-        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, avx512},
+        {"avx2", ReadBandSsse3, ValidBandSsse3, LinesAvx2, EndsAvx2, avx2},
+        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, EndsAvx512, avx512},
     }};
 }
 
@@ -887,8 +944,8 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
 std::array<ReadingWay, 2> AvailableWays() noexcept
 {
     return {{
-        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true},
-        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, true}, // compiled in only where SIMD is
+        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true},
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, EndsSsse3, true}, // compiled in only where SIMD is
     }};
 }
 
@@ -896,7 +953,7 @@ std::array<ReadingWay, 2> AvailableWays() noexcept
 
 std::array<ReadingWay, 1> AvailableWays() noexcept
 {
-    return {{{"portable", ReadBandPortable, ValidBandPortable, LinesPortable, true}}};
+    return {{{"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true}}};
 }
 
 #endif

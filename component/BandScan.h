@@ -32,6 +32,9 @@ struct ReadingWay {
     // was CR and on return whether the block's last byte is.  One verdict
     // per line is appended to `verdicts` unless it is null.
     TCMC7::Contagem (*lines)(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts);
+    // The line ends of the `size` bytes at p, as TCMC7::MarcaFinsDeLinha
+    // gives them: a mask per 64 bytes, `crAtEnd` as for `lines`.
+    std::size_t (*ends)(const char* p, std::size_t size, std::uint64_t* masks, bool& crAtEnd) noexcept;
     bool available; // whether this processor can run it
 };
 

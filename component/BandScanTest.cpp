@@ -426,4 +426,109 @@ TEST(ValidaLinhas, BlocksCutAtLineEndsGiveTheWholeBuffersVerdicts)
     }
 }
 
+// ---- Finding line ends -----------------------------------------------------
+
+// Texts of every length from 0 to 300 whose line ends fall at random (so
+// across the 64-byte edges), from few of them to nothing else.
+template <class F>
+void ForTextsWithLineEnds(std::uint32_t seed, F&& f)
+{
+    std::mt19937 rng(seed);
+    const char alphabet[] = {'\r', '\n', '\r', '\n', '3', 'a', '\0', ' '};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1), dense(0, 9);
+    for (std::size_t n = 0; n <= 300; ++n) {
+        for (int round = 0; round < 4; ++round) {
+            std::string text(n, 'x');
+            const std::size_t often = 1 + dense(rng);
+            for (char& c : text) {
+                if (dense(rng) < often) {
+                    c = alphabet[pick(rng)];
+                }
+            }
+            f(text, round % 2 == 1);
+        }
+    }
+}
+
+// Every way marks the ends a byte-by-byte look finds: each CR, each LF
+// but one right after a CR (the byte before the text too), writing one
+// mask per 64 bytes begun and nothing past them.
+TEST(MarcaFinsDeLinha, EveryWayMarksTheEndsOfTheReference)
+{
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        if (!way.available) {
+            continue;
+        }
+        ForTextsWithLineEnds(11, [&](const std::string& text, bool crBefore) {
+            const std::size_t blocks = (text.size() + 63) / 64;
+            std::vector<std::uint64_t> want(blocks, 0);
+            std::size_t ends = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const bool afterCr = i == 0 ? crBefore : text[i - 1] == '\r';
+                if (text[i] == '\r' || (text[i] == '\n' && !afterCr)) {
+                    want[i / 64] |= std::uint64_t{1} << (i % 64);
+                    ++ends;
+                }
+            }
+            std::vector<std::uint64_t> masks(blocks + 1, 0x5A5A5A5A5A5A5A5AULL);
+            bool cr = crBefore;
+            ASSERT_EQ(way.ends(text.data(), text.size(), masks.data(), cr), ends) << way.name << " " << text.size();
+            EXPECT_EQ(masks.back(), 0x5A5A5A5A5A5A5A5AULL) << way.name << " " << text.size();
+            masks.pop_back();
+            ASSERT_EQ(masks, want) << way.name << " " << text.size();
+            EXPECT_EQ(cr, text.empty() ? crBefore : text.back() == '\r') << way.name;
+            if (&way == &cmc7_detail::BestReadingWay()) {
+                std::vector<std::uint64_t> published(blocks);
+                bool crPublished = crBefore;
+                EXPECT_EQ(TCMC7::MarcaFinsDeLinha(text, published.data(), crPublished), ends);
+                EXPECT_EQ(published, want);
+            }
+        });
+    }
+}
+
+// The lines of a text, as a batch judges them: their content without the
+// end, written apart from the finder, one byte at a time.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 1U : 0U;
+        } else {
+            line += text[i];
+            open = true;
+        }
+    }
+    if (open) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A text's lines counted, then walked whole, and walked again stopping
+// after every line and resuming where the walk stopped.
+TEST(FinsDeLinha, EveryLineOnceWalkedWholeOrResumed)
+{
+    TCMC7::FinsDeLinha ends; // reused, as a batch reuses it
+    ForTextsWithLineEnds(13, [&](const std::string& text, bool) {
+        const std::vector<std::string> want = LinesOf(text);
+        ends.Acha(text);
+        ASSERT_EQ(ends.Linhas(), want.size()) << text.size();
+        std::vector<std::string> whole, resumed;
+        EXPECT_EQ(ends.Cada(0, [&](const char* b, const char* e) { whole.emplace_back(b, e); return true; }),
+                  text.size());
+        for (std::size_t from = 0; from < text.size();) {
+            from = ends.Cada(from, [&](const char* b, const char* e) { resumed.emplace_back(b, e); return false; });
+        }
+        ASSERT_EQ(whole, want) << text.size();
+        ASSERT_EQ(resumed, want) << text.size();
+    });
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -159,6 +160,70 @@ public:
     // leaves it as it was).
     static std::size_t ValidaLinhas(std::string_view bloco, std::vector<std::uint8_t>& veredictos, bool& crNoFim);
     static Contagem ContaLinhas(std::string_view bloco, bool& crNoFim) noexcept;
+
+    // ---- Finding where lines end ----------------------------------------
+
+    // The line ends of a block, found as ValidaLinhas and ContaLinhas find
+    // them (64 bytes at a time, in the fastest way the processor has), for
+    // a caller that walks the lines itself.  For the block's k-th 64 bytes
+    // (the last ones may be fewer), bit i of mascaras[k] is set when byte
+    // 64k + i ends a line: an LF, a lone CR, or the CR of a CR LF (its LF is
+    // left unmarked).  `mascaras` must hold (bloco.size() + 63) / 64 values.
+    // `crNoFim` as for the block functions above: an LF that opens the
+    // block after a CR is left unmarked.  Returns how many ends it marked.
+    static std::size_t MarcaFinsDeLinha(std::string_view bloco, std::uint64_t* mascaras, bool& crNoFim) noexcept;
+
+    // The lines of a text, their ends found once with MarcaFinsDeLinha: how
+    // many there are, then each of them, in as many walks as the caller
+    // likes (a walk may stop after any line and resume there).
+    class FinsDeLinha {
+    public:
+        // Finds the ends of `texto`, which must outlive the walks, and
+        // counts its lines: its ends, and one more when it does not end at
+        // one (a last line without its end).
+        void Acha(std::string_view texto);
+        // Room for a text of up to `bytes` bytes, so that Acha allocates
+        // nothing for one as long.
+        void Reserva(std::size_t bytes) { mascaras_.reserve((bytes + 63) / 64); }
+        std::size_t Linhas() const noexcept { return linhas_; }
+
+        // Calls f(inicio, fim) for each line from byte `de` (where a line
+        // begins), `fim` at its end or at the end of the text, until f
+        // returns false.  Returns the offset past the last line handed out,
+        // its whole end (a CR LF's LF too) included.
+        template <class F>
+        std::size_t Cada(std::size_t de, F&& f) const
+        {
+            const char* const p = texto_.data();
+            const std::size_t n = texto_.size();
+            std::size_t inicio = de;
+            for (std::size_t b = de / 64; b < mascaras_.size(); ++b) {
+                std::uint64_t m = mascaras_[b];
+                if (b == de / 64) {
+                    m &= ~std::uint64_t{0} << (de % 64);
+                }
+                for (; m != 0; m &= m - 1) {
+                    const std::size_t fim = 64 * b + static_cast<std::size_t>(std::countr_zero(m));
+                    const bool mais = f(p + inicio, p + fim);
+                    // The LF of a CR LF goes with its CR.
+                    inicio = fim + 1 + static_cast<std::size_t>(p[fim] == '\r' && fim + 1 < n && p[fim + 1] == '\n');
+                    if (!mais) {
+                        return inicio;
+                    }
+                }
+            }
+            if (inicio < n) {
+                f(p + inicio, p + n);
+                inicio = n;
+            }
+            return inicio;
+        }
+
+    private:
+        std::string_view texto_;
+        std::vector<std::uint64_t> mascaras_;
+        std::size_t linhas_ = 0;
+    };
 
     // ---- The top line as the window leaves it -----------------------------
 

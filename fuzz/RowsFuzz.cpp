@@ -1,8 +1,9 @@
 // Fuzzes the rows and their escaping: for any file name and any line, the
 // JSON row parses as JSON whose strings are well-formed UTF-8 (the name
 // coming back as it was whenever it was well-formed), the CSV row reads
-// back as the same fields, and the TSV row has its columns and no control
-// character inside them.
+// back as the same fields (the name as UTF-8, its other bytes shown as
+// \xHH), and the TSV row has its columns and no control character inside
+// them.
 #include "BandReport.h"
 #include "CMC7.h"
 #include "Csv.h"
@@ -167,7 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(cli::SplitCsvRecord(std::string_view(csv).substr(0, csv.size() - 2), fields) == cli::CsvRecord::Complete);
         std::vector<std::string> want = columns;
         if (withFile) {
-            want.insert(want.begin(), std::string(file));
+            // The name as UTF-8, its other bytes shown as \xHH.
+            const std::string shown = cli::VisibleUtf8(file);
+            Check(fuzz::WellFormedUtf8(shown));
+            Check(!fuzz::WellFormedUtf8(file) || shown == file);
+            want.insert(want.begin(), shown);
         }
         Check(fields == want);
 

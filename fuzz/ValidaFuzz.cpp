@@ -6,7 +6,6 @@
 #include "BandReport.h"
 #include "CMC7.h"
 #include "FuzzSupport.h"
-#include "LineEnds.h"
 #include "LineReader.h"
 #include "OrderedWorkers.h"
 #include "Output.h"
@@ -33,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.batchBytes = 1 + data[1] % 128U;
     options.longLine = 1 + data[2] % 512U;
     options.readBlock = 1 + data[3] % 64U;
+    // A file mapped or read in blocks (a pipe is always read).
+    options.reading = (data[0] & 128) != 0 ? cli::FileReading::Read : cli::FileReading::Map;
+    options.fileBlock = 1 + data[3] / 4U;
     options.rowsMax = 1 + data[4] * 8U;
     options.inFlight = 1 + data[5] % 6U;
     const std::string_view input(reinterpret_cast<const char*>(data) + 6, size - 6);
@@ -54,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cli::AppendRow(expected, options.format, fileColumn, want.lines, r);
         }
     });
-    cli::LineEnds ends;
-    ends.Find(input);
-    Check(ends.Lines() == want.lines);
+    TCMC7::FinsDeLinha ends;
+    ends.Acha(input);
+    Check(ends.Linhas() == want.lines);
     Check(want.lines == naiveEnds + (!input.empty() && input.back() != '\n' && input.back() != '\r' ? 1U : 0U));
 
     int in = -1;

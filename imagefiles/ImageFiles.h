@@ -1,5 +1,5 @@
-// Picture files for the band reader and the drawing: PNG, JPEG (with its
-// EXIF orientation applied) and TIFF, every page of it, decoded to grey
+// Picture files for the band reader and the drawing: PNG and JPEG (with
+// their EXIF orientation applied) and TIFF, every page of it, decoded to grey
 // with Debian's libpng, libjpeg-turbo and libtiff; PNG, JPEG and TIFF
 // written back for the drawing and the tests.
 #pragma once
@@ -45,12 +45,15 @@ std::string LeBytesImagem(std::span<const std::uint8_t> bytes,
 std::string LeDescritorImagem(int fd, const std::function<void(PaginaImagem&&)>& cadaPagina);
 
 // Encoders, for the drawing and the tests.  Return false and a Portuguese
-// message in `erro` when the picture cannot be written.
+// message in `erro` when the picture cannot be written.  A resolution
+// `dpi` above 0 goes into the file (PNG pHYs, JFIF density in dots per
+// inch, TIFF XResolution and YResolution in inches); 0 writes none.
 bool CodificaPng(ImageView imagem, double dpi, std::vector<std::uint8_t>& saida, std::string& erro);
-bool CodificaJpeg(ImageView imagem, int qualidade, std::vector<std::uint8_t>& saida, std::string& erro);
+bool CodificaJpeg(ImageView imagem, int qualidade, std::vector<std::uint8_t>& saida, std::string& erro,
+                  double dpi = 0);
 // Bitonal (threshold 128) CCITT Group 4 when `grupo4`, otherwise 8-bit grey;
 // one page per picture.
 bool CodificaTiff(std::span<const ImageView> paginas, bool grupo4, std::vector<std::uint8_t>& saida,
-                  std::string& erro);
+                  std::string& erro, double dpi = 0);
 
 } // namespace cmc7

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -466,6 +467,120 @@ TEST(Codificadores, RecusamOQueNaoSeGrava)
     EXPECT_EQ(erro, "nenhuma página para gravar");
     EXPECT_FALSE(CodificaTiff(std::span(semPaginas), false, saida, erro));
     EXPECT_EQ(erro, "imagem vazia");
+    const ImageView uma[] = {g.view()};
+    for (double dpi : {-1.0, std::nan(""), 65536.0}) {
+        erro.clear();
+        EXPECT_FALSE(CodificaJpeg(g.view(), 90, saida, erro, dpi)) << dpi;
+        EXPECT_EQ(erro, "resolução inválida") << dpi;
+    }
+    EXPECT_FALSE(CodificaTiff(uma, true, saida, erro, -300));
+    EXPECT_EQ(erro, "resolução inválida");
+}
+
+// The JPEG and TIFF encoders record the resolution as the PNG one does
+// (JFIF density, TIFF XResolution and YResolution in inches), read back by
+// the libraries themselves; 0 records none.
+TEST(Codificadores, JpegETiffGuardamOsDpi)
+{
+    const GrayImage g = Amostra(16, 8);
+    const ImageView uma[] = {g.view()};
+    for (double dpi : {0.0, 72.0, 300.0, 1200.0}) {
+        SCOPED_TRACE(dpi);
+        std::string erro;
+        Bytes jpeg;
+        ASSERT_TRUE(CodificaJpeg(g.view(), 90, jpeg, erro, dpi)) << erro;
+        jpeg_decompress_struct c{};
+        jpeg_error_mgr e{};
+        c.err = jpeg_std_error(&e);
+        jpeg_create_decompress(&c);
+        jpeg_mem_src(&c, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&c, TRUE);
+        EXPECT_EQ(c.density_unit, dpi > 0 ? 1 : 0);
+        if (dpi > 0) {
+            EXPECT_EQ(c.X_density, dpi);
+            EXPECT_EQ(c.Y_density, dpi);
+        }
+        jpeg_destroy_decompress(&c);
+
+        for (bool grupo4 : {true, false}) {
+            Bytes tiff;
+            ASSERT_TRUE(CodificaTiff(uma, grupo4, tiff, erro, dpi)) << erro;
+            const auto caminho = PastaTemporaria() / "dpi.tif";
+            std::ofstream(caminho, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()),
+                                                           static_cast<std::streamsize>(tiff.size()));
+            TIFF* t = TIFFOpen(caminho.c_str(), "r");
+            ASSERT_NE(t, nullptr);
+            float x = 0, y = 0;
+            std::uint16_t unidade = 0;
+            EXPECT_EQ(TIFFGetField(t, TIFFTAG_XRESOLUTION, &x) != 0, dpi > 0);
+            EXPECT_EQ(TIFFGetField(t, TIFFTAG_YRESOLUTION, &y) != 0, dpi > 0);
+            if (dpi > 0) {
+                EXPECT_EQ(x, dpi);
+                EXPECT_EQ(y, dpi);
+                EXPECT_EQ(TIFFGetField(t, TIFFTAG_RESOLUTIONUNIT, &unidade), 1);
+                EXPECT_EQ(unidade, RESUNIT_INCH);
+            }
+            TIFFClose(t);
+        }
+    }
+}
+
+// ---- Orientation tags (EXIF in JPEG and PNG) ----
+
+// The EXIF data (a TIFF structure, in either byte order) whose only tag
+// gives `orientacao`.
+Bytes ExifOrientacao(int orientacao, bool little)
+{
+    const auto u16 = [&](unsigned v) {
+        return little ? Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}
+                      : Bytes{static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    };
+    Bytes tiff = little ? Bytes{'I', 'I'} : Bytes{'M', 'M'};
+    for (const Bytes& parte : {u16(42), little ? Bytes{8, 0, 0, 0} : Bytes{0, 0, 0, 8}, u16(1), u16(0x0112), u16(3),
+                               little ? Bytes{1, 0, 0, 0} : Bytes{0, 0, 0, 1}, u16(static_cast<unsigned>(orientacao)),
+                               Bytes{0, 0, 0, 0, 0, 0}}) {
+        tiff.insert(tiff.end(), parte.begin(), parte.end());
+    }
+    return tiff;
+}
+
+// A picture stored 48 × 32 with a black square at its stored top left, and
+// where each orientation shows the square.
+GrayImage ComQuadrado()
+{
+    GrayImage g(48, 32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            g(x, y) = 0;
+        }
+    }
+    return g;
+}
+enum Canto { SupEsq, SupDir, InfDir, InfEsq };
+const struct CasoOrientacao {
+    int orientacao;
+    bool deitada; // width and height swapped
+    Canto canto;  // where the square is seen
+} kOrientacoes[] = {
+    {1, false, SupEsq}, {2, false, SupDir}, {3, false, InfDir}, {4, false, InfEsq},
+    {5, true, SupEsq},  {6, true, SupDir},  {7, true, InfDir},  {8, true, InfEsq},
+    {0, false, SupEsq}, {9, false, SupEsq}, // out of range: as stored
+};
+
+void ConfereOrientacao(const Lido& l, const CasoOrientacao& c)
+{
+    EXPECT_EQ(l.erro, "");
+    ASSERT_EQ(l.paginas.size(), 1U);
+    const GrayImage& v = l.paginas[0].Imagem;
+    EXPECT_EQ(v.width, c.deitada ? 32 : 48);
+    EXPECT_EQ(v.height, c.deitada ? 48 : 32);
+    const int direita = v.width - 4;
+    const int baixo = v.height - 4;
+    const std::pair<int, int> cantos[] = {{3, 3}, {direita, 3}, {direita, baixo}, {3, baixo}};
+    for (int k = 0; k < 4; ++k) {
+        const auto [x, y] = cantos[k];
+        EXPECT_EQ(v(x, y) < 128, k == c.canto) << "canto " << k;
+    }
 }
 
 // ---- PNG layouts ----
@@ -508,6 +623,65 @@ TEST(Png, TransparenteFicaBranco)
     }
 }
 
+// A PNG chunk: length, type, data and the CRC of type and data.
+Bytes PedacoPng(const char* tipo, const Bytes& dados)
+{
+    Bytes c;
+    for (int k = 3; k >= 0; --k) {
+        c.push_back(static_cast<std::uint8_t>(dados.size() >> (8 * k)));
+    }
+    c.insert(c.end(), tipo, tipo + 4);
+    c.insert(c.end(), dados.begin(), dados.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4)));
+    for (int k = 3; k >= 0; --k) {
+        c.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
+    }
+    return c;
+}
+
+// A PNG's eXIf chunk turns it as a JPEG's EXIF segment does, whether the
+// chunk comes before the picture's data or after it; one that gives no
+// orientation leaves the picture as stored.
+TEST(Png, OrientacaoExifAplicada)
+{
+    std::string erro;
+    Bytes png;
+    ASSERT_TRUE(CodificaPng(ComQuadrado().view(), 0, png, erro));
+    const std::size_t aposIhdr = 8 + 8 + 13 + 4;
+    const std::size_t antesIend = png.size() - 12;
+    for (const auto& c : kOrientacoes) {
+        for (bool little : {true, false}) {
+            for (std::size_t onde : {aposIhdr, antesIend}) {
+                SCOPED_TRACE("orientação " + std::to_string(c.orientacao) + (little ? " II" : " MM")
+                             + (onde == aposIhdr ? " antes" : " depois") + " dos pixels");
+                Bytes com = png;
+                const Bytes exif = PedacoPng("eXIf", ExifOrientacao(c.orientacao, little));
+                com.insert(com.begin() + static_cast<std::ptrdiff_t>(onde), exif.begin(), exif.end());
+                ConfereOrientacao(Le(com), c);
+            }
+        }
+    }
+    Bytes tipoErrado = ExifOrientacao(6, true);
+    tipoErrado[12] = 4; // the tag as a LONG
+    Bytes comNome = {'E', 'x', 'i', 'f', 0, 0}; // as in a JPEG, which a PNG's chunk does not begin with
+    const Bytes tiff = ExifOrientacao(6, true);
+    comNome.insert(comNome.end(), tiff.begin(), tiff.end());
+    const Bytes semOrientacao[] = {{'M', 'M', 0, 42, 0, 0, 0, 200}, {'I', 'I', 42, 0}, tipoErrado, comNome, {}};
+    for (const Bytes& exif : semOrientacao) {
+        Bytes com = png;
+        const Bytes pedaco = PedacoPng("eXIf", exif);
+        com.insert(com.begin() + static_cast<std::ptrdiff_t>(aposIhdr), pedaco.begin(), pedaco.end());
+        ConfereOrientacao(Le(com), kOrientacoes[0]);
+    }
+    // Cut short after its pixels, past an eXIf chunk: the pixels still
+    // count, turned by what was read.
+    Bytes cortado = png;
+    const Bytes exif = PedacoPng("eXIf", ExifOrientacao(3, false));
+    cortado.insert(cortado.begin() + static_cast<std::ptrdiff_t>(aposIhdr), exif.begin(), exif.end());
+    cortado.resize(cortado.size() - 6);
+    ConfereOrientacao(Le(cortado), kOrientacoes[2]);
+}
+
 // ---- JPEG ----
 
 TEST(Jpeg, CinzaCorCmykEProgressivo)
@@ -527,16 +701,7 @@ TEST(Jpeg, CinzaCorCmykEProgressivo)
 // A JPEG with an EXIF segment giving `orientacao`, in either byte order.
 Bytes ComOrientacao(Bytes jpeg, int orientacao, bool little)
 {
-    const auto u16 = [&](unsigned v) {
-        return little ? Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}
-                      : Bytes{static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-    };
-    Bytes tiff = little ? Bytes{'I', 'I'} : Bytes{'M', 'M'};
-    for (const Bytes& parte : {u16(42), little ? Bytes{8, 0, 0, 0} : Bytes{0, 0, 0, 8}, u16(1), u16(0x0112), u16(3),
-                               little ? Bytes{1, 0, 0, 0} : Bytes{0, 0, 0, 1}, u16(static_cast<unsigned>(orientacao)),
-                               Bytes{0, 0, 0, 0, 0, 0}}) {
-        tiff.insert(tiff.end(), parte.begin(), parte.end());
-    }
+    const Bytes tiff = ExifOrientacao(orientacao, little);
     Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), tiff.begin(), tiff.end());
     const std::size_t comprimento = app1.size() - 2;
@@ -548,39 +713,11 @@ Bytes ComOrientacao(Bytes jpeg, int orientacao, bool little)
 
 TEST(Jpeg, OrientacaoExifAplicada)
 {
-    // Stored 48 × 32 with a black square at the stored top left.
-    GrayImage g(48, 32);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            g(x, y) = 0;
-        }
-    }
-    enum Canto { SupEsq, SupDir, InfDir, InfEsq };
-    const struct {
-        int orientacao;
-        bool deitada; // width and height swapped
-        Canto canto;  // where the square is seen
-    } casos[] = {
-        {1, false, SupEsq}, {2, false, SupDir}, {3, false, InfDir}, {4, false, InfEsq},
-        {5, true, SupEsq},  {6, true, SupDir},  {7, true, InfDir},  {8, true, InfEsq},
-        {0, false, SupEsq}, {9, false, SupEsq}, // out of range: as stored
-    };
-    const Bytes jpeg = JpegDe(g, 1, false);
-    for (const auto& c : casos) {
+    const Bytes jpeg = JpegDe(ComQuadrado(), 1, false);
+    for (const auto& c : kOrientacoes) {
         for (bool little : {true, false}) {
             SCOPED_TRACE("orientação " + std::to_string(c.orientacao) + (little ? " II" : " MM"));
-            const Lido l = Le(ComOrientacao(jpeg, c.orientacao, little));
-            ASSERT_EQ(l.paginas.size(), 1U);
-            const GrayImage& v = l.paginas[0].Imagem;
-            EXPECT_EQ(v.width, c.deitada ? 32 : 48);
-            EXPECT_EQ(v.height, c.deitada ? 48 : 32);
-            const int direita = v.width - 4;
-            const int baixo = v.height - 4;
-            const std::pair<int, int> cantos[] = {{3, 3}, {direita, 3}, {direita, baixo}, {3, baixo}};
-            for (int k = 0; k < 4; ++k) {
-                const auto [x, y] = cantos[k];
-                EXPECT_EQ(v(x, y) < 128, k == c.canto) << "canto " << k;
-            }
+            ConfereOrientacao(Le(ComOrientacao(jpeg, c.orientacao, little)), c);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -131,7 +132,7 @@ struct Compressor {
     }
 };
 
-int GravaJpeg(Compressor* z, ErroJpeg* e, ImageView imagem, int qualidade)
+int GravaJpeg(Compressor* z, ErroJpeg* e, ImageView imagem, int qualidade, unsigned dpi)
 {
     if (setjmp(e->salto)) {
         return 1;
@@ -145,6 +146,11 @@ int GravaJpeg(Compressor* z, ErroJpeg* e, ImageView imagem, int qualidade)
     z->c.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&z->c);
     jpeg_set_quality(&z->c, qualidade, TRUE);
+    if (dpi > 0) {
+        z->c.density_unit = 1; // dots per inch, in the JFIF header
+        z->c.X_density = static_cast<UINT16>(dpi);
+        z->c.Y_density = static_cast<UINT16>(dpi);
+    }
     jpeg_start_compress(&z->c, TRUE);
     while (z->c.next_scanline < z->c.image_height) {
         JSAMPROW linha = const_cast<JSAMPLE*>(imagem.row(static_cast<int>(z->c.next_scanline)));
@@ -215,7 +221,7 @@ std::string LeJpeg(std::span<const std::uint8_t> bytes, const Paginas& cadaPagin
 
 } // namespace detalhe
 
-bool CodificaJpeg(ImageView imagem, int qualidade, std::vector<std::uint8_t>& saida, std::string& erro)
+bool CodificaJpeg(ImageView imagem, int qualidade, std::vector<std::uint8_t>& saida, std::string& erro, double dpi)
 {
     if (imagem.empty()) {
         erro = "imagem vazia";
@@ -225,6 +231,11 @@ bool CodificaJpeg(ImageView imagem, int qualidade, std::vector<std::uint8_t>& sa
         erro = "qualidade JPEG fora de 1 a 100: " + std::to_string(qualidade);
         return false;
     }
+    // JFIF keeps whole dots per inch in 16 bits.
+    if (!std::isfinite(dpi) || dpi < 0 || std::lround(dpi) > 65535) {
+        erro = "resolução inválida";
+        return false;
+    }
     if (imagem.width > JPEG_MAX_DIMENSION || imagem.height > JPEG_MAX_DIMENSION) {
         erro = "imagem grande demais para JPEG (até " + std::to_string(JPEG_MAX_DIMENSION) + " pixels de lado)";
         return false;
@@ -232,7 +243,7 @@ bool CodificaJpeg(ImageView imagem, int qualidade, std::vector<std::uint8_t>& sa
     Compressor z;
     ErroJpeg e{};
     z.c.err = &e.base;
-    if (GravaJpeg(&z, Prepara(&e.base), imagem, qualidade) != 0) {
+    if (GravaJpeg(&z, Prepara(&e.base), imagem, qualidade, static_cast<unsigned>(std::lround(dpi))) != 0) {
         erro = e.codigo == JERR_OUT_OF_MEMORY ? "memória insuficiente" : "não foi possível gerar o JPEG";
         return false;
     }

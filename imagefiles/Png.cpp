@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace cmc7 {
 namespace {
@@ -104,6 +105,33 @@ int LinhasPng(png_structp png, std::uint8_t* pixels, png_uint_32 largura, png_ui
     return 0;
 }
 
+// The chunks after the picture's rows, where an eXIf chunk may also lie.
+// A file cut short there has given its pixels already: 1 says so, and only
+// what came before counts.
+int FimPng(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        return 1;
+    }
+    png_read_end(png, info);
+    return 0;
+}
+
+// The orientation the eXIf chunk gives, 1 without one.  The chunk holds the
+// TIFF structure that follows "Exif\0\0" in a JPEG's APP1 segment, and is
+// read the same way.
+int OrientacaoPng(png_structp png, png_infop info)
+{
+    png_uint_32 tamanho = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &tamanho, &exif) == 0 || exif == nullptr) {
+        return 1;
+    }
+    std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), exif, exif + tamanho);
+    return detalhe::OrientacaoExif(app1);
+}
+
 std::uint32_t Grande32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -192,6 +220,11 @@ std::string LePng(std::span<const std::uint8_t> bytes, const Paginas& cadaPagina
     if (LinhasPng(leitor.png, pagina.Imagem.pixels.data(), largura, altura, passadas) != 0) {
         return falha();
     }
+    // The orientation, as a JPEG's: an eXIf chunk before the rows has been
+    // read with the header, one after them (which writers may also put
+    // there) comes with the end.
+    (void)FimPng(leitor.png, leitor.info);
+    detalhe::AplicaOrientacao(pagina.Imagem, OrientacaoPng(leitor.png, leitor.info));
     cadaPagina(std::move(pagina));
     return {};
 }

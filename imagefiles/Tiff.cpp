@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -371,10 +372,14 @@ std::string LeTiff(std::span<const std::uint8_t> bytes, const Paginas& cadaPagin
 } // namespace detalhe
 
 bool CodificaTiff(std::span<const ImageView> paginas, bool grupo4, std::vector<std::uint8_t>& saida,
-                  std::string& erro)
+                  std::string& erro, double dpi)
 {
     if (paginas.empty()) {
         erro = "nenhuma página para gravar";
+        return false;
+    }
+    if (!std::isfinite(dpi) || dpi < 0 || dpi > 1e6) {
+        erro = "resolução inválida";
         return false;
     }
     for (const ImageView& p : paginas) {
@@ -404,6 +409,11 @@ bool CodificaTiff(std::span<const ImageView> paginas, bool grupo4, std::vector<s
             TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
             TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
             TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+            if (dpi > 0) {
+                TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+                TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+                TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            }
             if (paginas.size() > 1) {
                 TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
                 TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(std::min<std::size_t>(i, 65535)), total);

@@ -297,6 +297,8 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     const double span0 = l.ultimo - l.primeiro;
     const double curto = span0 / 7.2;
     std::array<std::array<float, Codigos>, Perfis> notas{};
+    std::array<std::array<int, 3>, Codigos> ajustes;
+    ajustes.fill({-1, 0, 0});
     const double centro = (l.primeiro + l.ultimo) / 2;
     for (std::size_t p = 0; p < (soMediana ? 1u : Perfis); ++p) {
         const std::vector<float>& perfil = perfis[p];
@@ -317,11 +319,15 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
         const float k = 1.0f / contraste;
         for (int c = 0; c < Codigos; ++c) {
             float melhor = -1;
-            for (int r = 0; r < 3; ++r) {
+            // The slices take the ratio, width and shift that fitted the
+            // first profile best, where every stroke shows.
+            const bool ajustado = p > 0 && ajustes[static_cast<std::size_t>(c)][0] >= 0;
+            const std::array<int, 3>& aj = ajustes[static_cast<std::size_t>(c)];
+            for (int r = ajustado ? aj[0] : 0; r < (ajustado ? aj[0] + 1 : 3); ++r) {
                 const Padrao& q = padroes[static_cast<std::size_t>(r * Codigos + c)];
-                for (int ds = -2; ds <= 2; ++ds) {
+                for (int ds = ajustado ? aj[1] : -2; ds <= (ajustado ? aj[1] : 2); ++ds) {
                     const double span = span0 * (1 + 0.025 * ds);
-                    for (int dx = -2; dx <= 2; ++dx) {
+                    for (int dx = ajustado ? aj[2] : -2; dx <= (ajustado ? aj[2] : 2); ++dx) {
                         const double x0 = l.primeiro + 0.1 * curto * dx - (span - span0) / 2;
                         float tr = 0, br = 0;
                         for (std::size_t i = 0; i < 7; ++i) {
@@ -332,7 +338,12 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
                         }
                         // Ink on the strokes, white between them.
                         const float nota = (br / 6 - tr / 7) * k;
-                        melhor = std::max(melhor, nota);
+                        if (nota > melhor) {
+                            melhor = nota;
+                            if (p == 0) {
+                                ajustes[static_cast<std::size_t>(c)] = {r, ds, dx};
+                            }
+                        }
                     }
                 }
             }
@@ -825,9 +836,31 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         if (lugares.size() < 4) {
             return d;
         }
+        // Below about 130 dpi the strokes are not resolved and only the
+        // outlines are read; places with next to no ink are not decoded.
+        const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
+        std::vector<float> tinta(lugares.size(), 0.0f);
+        for (std::size_t k = 0; k < lugares.size(); ++k) {
+            const int a = std::max(0, static_cast<int>(lugares[k].primeiro));
+            const int b = std::min(static_cast<int>(p[0].size()) - 1, static_cast<int>(lugares[k].ultimo));
+            // How much the ink varies across the place: strokes and
+            // intervals alternate, while a pen line or a pattern darkens
+            // evenly.
+            double soma = 0, soma2 = 0;
+            for (int u = a; u <= b; ++u) {
+                const double v = p[0][static_cast<std::size_t>(u)];
+                soma += v, soma2 += v * v;
+            }
+            const double n = std::max(1, b - a + 1);
+            tinta[k] = b > a ? static_cast<float>(std::sqrt(std::max(0.0, soma2 / n - (soma / n) * (soma / n)))) : 0.0f;
+        }
+        std::vector<float> ordemTodas(tinta);
+        std::nth_element(ordemTodas.begin(), ordemTodas.begin() + static_cast<std::ptrdiff_t>(ordemTodas.size() / 2), ordemTodas.end());
+        const float tintaMediana = ordemTodas[ordemTodas.size() / 2];
         std::vector<Leitura1> lidas;
-        for (const Lugar& l : lugares) {
-            lidas.push_back(DecodificaCaractere(p, l, passo, padroes, rapida));
+        for (std::size_t k = 0; k < lugares.size(); ++k) {
+            lidas.push_back(resolucao > 0 && tinta[k] >= 0.2f * tintaMediana ? DecodificaCaractere(p, lugares[k], passo, padroes, rapida)
+                                                                            : Leitura1{});
         }
         // A character whose strokes stand out far less than the band's
         // usual (a smudge, a stain) is not trusted, however well it fits.
@@ -846,7 +879,8 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
         }
         const auto fora = [&](std::size_t k) {
-            return lidas[k].nota < 0.5f * tipica && !(contornos[k].caractere != '?' && contornos[k].probabilidade >= 0.9f);
+            return (resolucao == 0 || lidas[k].nota < 0.5f * tipica) &&
+                   !(contornos[k].caractere != '?' && contornos[k].probabilidade >= 0.9f);
         };
         std::size_t ini = 0, fim = lidas.size();
         while (ini < fim && fora(ini)) {
@@ -858,26 +892,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         if (fim - ini < 4) {
             return d;
         }
-        const float resolucao = static_cast<float>(std::clamp((passo * du - 16) / 8, 0.0, 1.0));
         // Blank positions: places with next to no ink.  A cheque prints one
         // after the second '<' and one after '>'; such a place beside a
         // symbol is no character.  A blank between digits is a character
         // missing, and stays uncertain.
-        std::vector<float> tinta(lidas.size(), 0.0f);
-        for (std::size_t k = 0; k < lugares.size(); ++k) {
-            const int a = std::max(0, static_cast<int>(lugares[k].primeiro));
-            const int b = std::min(static_cast<int>(p[0].size()) - 1, static_cast<int>(lugares[k].ultimo));
-            // How much the ink varies across the place: strokes and
-            // intervals alternate, while a pen line or a pattern darkens
-            // evenly.
-            double soma = 0, soma2 = 0;
-            for (int u = a; u <= b; ++u) {
-                const double v = p[0][static_cast<std::size_t>(u)];
-                soma += v, soma2 += v * v;
-            }
-            const double n = std::max(1, b - a + 1);
-            tinta[k] = b > a ? static_cast<float>(std::sqrt(std::max(0.0, soma2 / n - (soma / n) * (soma / n)))) : 0.0f;
-        }
         std::vector<float> ordemTinta(tinta.begin() + static_cast<std::ptrdiff_t>(ini), tinta.begin() + static_cast<std::ptrdiff_t>(fim));
         std::nth_element(ordemTinta.begin(), ordemTinta.begin() + static_cast<std::ptrdiff_t>(ordemTinta.size() / 2), ordemTinta.end());
         const float tintaTipica = ordemTinta[ordemTinta.size() / 2];
@@ -885,7 +903,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         std::vector<bool> branco(finais.size());
         for (std::size_t k = 0; k < finais.size(); ++k) {
             Leitura1& r = finais[k];
-            const float nitidez = std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f);
+            const float nitidez = tipica > 0 ? std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f) : 0.0f;
             r.confianca *= nitidez;
             // Below about 200 dpi a stroke is barely a pixel wide and the
             // places of the strokes are less sure.
@@ -984,15 +1002,14 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         d.Cantos = sentido == 0 ? std::array<Ponto, 4>{tl, tr, br, bl} : std::array<Ponto, 4>{br, bl, tl, tr};
         return d;
     };
-    // The way the quick readings favour is read in full; the other only
-    // when that one is not a whole band.
+    // Along the line first; turned half round only when that is not a
+    // whole band.
     if (Coleta.Ativo) {
         return le(candidato.dx >= 0 ? 0 : 1, false);
     }
-    const int sentido = le(1, true).Qualidade > le(0, true).Qualidade ? 1 : 0;
-    saida = le(sentido, false);
+    saida = le(0, false);
     if (saida.Qualidade < 1000) {
-        Decodificada outra = le(1 - sentido, false);
+        Decodificada outra = le(1, false);
         if (outra.Qualidade > saida.Qualidade) {
             saida = std::move(outra);
         }
