@@ -119,12 +119,17 @@ void TForm1::btValidaClick(TObject* /*Sender*/)
     WriteText(Gerada2, "Banda Magn\xE9tica do Cheque correta!");
 }
 
-// A picture file dropped on the band field: its band goes into the field as
-// a cheque reader would put it there, and is validated as "Validar a Banda"
-// does.  Without a band, or with anything but one picture of this computer,
-// a message says so and the field keeps what it held.
+// A picture file dropped on the band field: it is read in the background,
+// the window working meanwhile; its band goes into the field as a cheque
+// reader would put it there, and is validated as "Validar a Banda" does.
+// Without a band, or with anything but one picture of this computer, a
+// message says so and the field keeps what it held.  One picture at a time.
 void TForm1::eBandaDragDrop(TObject* /*Sender*/, const TDropped& Dropped)
 {
+    if (lendoImagem_) {
+        MessageBox("Uma imagem ainda est\xE1 sendo lida; solte a pr\xF3xima quando a leitura terminar.");
+        return;
+    }
     if (Dropped.Files.size() + Dropped.Others.size() != 1) {
         MessageBox("Solte um \xFAnico arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.");
         return;
@@ -134,9 +139,25 @@ void TForm1::eBandaDragDrop(TObject* /*Sender*/, const TDropped& Dropped)
                    + Dropped.Others.front());
         return;
     }
-    const TBandaDaImagem lida = LeBandaDaImagem(Dropped.Files.front());
+    lendoImagem_ = true;
+    RunInBackground([this, le = LeImagem, caminho = Dropped.Files.front(), antes = ReadText(eBanda)]() -> TBackgroundResult {
+        TBandaDaImagem lida = le ? le(caminho) : TBandaDaImagem{};
+        return [this, antes, lida = std::move(lida)] { ImagemLida(antes, lida); };
+    });
+}
+
+// The band read lands in the field only if the field still holds what it
+// held at the drop: what the user typed or pasted meanwhile stands.
+void TForm1::ImagemLida(const std::string& bandaAntes, const TBandaDaImagem& lida)
+{
+    lendoImagem_ = false;
     if (!lida.Encontrada) {
-        MessageBox(lida.Mensagem);
+        MessageBox(lida.Mensagem.empty() ? std::string("N\xE3o foi poss\xEDvel ler a imagem.") : lida.Mensagem);
+        return;
+    }
+    if (ReadText(eBanda) != bandaAntes) {
+        MessageBox("A banda foi alterada enquanto a imagem era lida, e ficou como est\xE1. A banda da imagem \xE9:\n"
+                   + lida.Banda);
         return;
     }
     WriteText(eBanda, lida.Banda);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "CMC7.h"
+#include "PictureBand.h"
 #include "Toolkit.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,17 @@ public:
     // Text with zeros on its left up to Width characters (at most twelve
     // zeros are added; a longer text is left as it is).
     static std::string CompletaZeros(std::string_view Text, int Width);
+
+    // How a dropped picture is read, in the background; the tests put a
+    // reader they can hold in its place.
+    std::function<TBandaDaImagem(const std::string& caminho)> LeImagem = LeBandaDaImagem;
+
+private:
+    // The band read from a dropped picture, back on the window's thread;
+    // `bandaAntes` is what the band field held when the picture was dropped.
+    void ImagemLida(const std::string& bandaAntes, const TBandaDaImagem& lida);
+
+    bool lendoImagem_ = false;
 };
 
 extern TForm1* Form1;

@@ -24,7 +24,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -88,6 +91,61 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// A reader of dropped pictures that holds each read until the test lets it
+// go (or ten seconds pass), then reads the file as the window does.
+class HeldReader {
+public:
+    static std::function<TBandaDaImagem(const std::string&)> Reader(const std::shared_ptr<HeldReader>& held)
+    {
+        return [held](const std::string& path) {
+            std::unique_lock<std::mutex> lock(held->mutex_);
+            ++held->started_;
+            ++held->waiting_;
+            held->changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held->released_; });
+            --held->waiting_;
+            lock.unlock();
+            return LeBandaDaImagem(path);
+        };
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    int Started()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return started_;
+    }
+    int Waiting()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    int started_ = 0;
+    int waiting_ = 0;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int painted = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        painted += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
 };
 
 } // namespace
@@ -682,6 +740,106 @@ private slots:
         } else {
             QCOMPARE(shown, QStringList({"9", "9", "9", "9", "9"}));
         }
+    }
+
+    void theWindowWorksWhileAPictureIsRead()
+    {
+        auto held = std::make_shared<HeldReader>();
+        form->LeImagem = HeldReader::Reader(held);
+        Edit("eBanda")->setText("antes");
+        QVERIFY(DropUrls(Edit("eBanda"), {Picture("banda.png")}));
+        QTRY_COMPARE(held->Waiting(), 1);
+        // The read is held: the window paints, takes keys and runs its rules.
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        PaintCounter paints(form->Widget());
+        form->Widget()->update();
+        QTRY_VERIFY(paints.painted > 0);
+        FocusByTab("eCheque");
+        Type("42");
+        Press(Qt::Key_Tab);
+        QCOMPARE(Edit("eCheque")->text(), QStringLiteral("000042"));
+        QCOMPARE(held->Waiting(), 1);
+        QCOMPARE(Edit("eBanda")->text(), QStringLiteral("antes"));
+        held->Release();
+        QTRY_COMPARE(Edit("eBanda")->text(), kPrintedBand);
+        QCOMPARE(Label("Gerada2")->text(), kValidBand);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QTRY_COMPARE(BackgroundWorksRunning(), 0);
+    }
+
+    void duringARead_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what the user does while the read is held
+        QTest::addColumn<QString>("band");      // the field afterwards
+        QTest::addColumn<QString>("caption");   // Gerada2 afterwards
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a second drop is refused, the first read lands")
+            << "drop" << kPrintedBand << kValidBand
+            << QStringList{"Uma imagem ainda está sendo lida; solte a próxima quando a leitura terminar."};
+        QTest::newRow("what the user typed stands")
+            << "type" << "antes12" << "0"
+            << QStringList{"A banda foi alterada enquanto a imagem era lida, e ficou como está. A banda da imagem é:\n"
+                           + kPrintedBand};
+        QTest::newRow("a field typed into and put back takes the band")
+            << "type and undo" << kPrintedBand << kValidBand << QStringList{};
+    }
+    void duringARead()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, band);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, messages);
+        auto held = std::make_shared<HeldReader>();
+        form->LeImagem = HeldReader::Reader(held);
+        Edit("eBanda")->setText("antes");
+        MessageBoxWatcher boxes(Label("Gerada2"));
+        QVERIFY(DropUrls(Edit("eBanda"), {Picture("banda.png")}));
+        QTRY_COMPARE(held->Waiting(), 1);
+        if (meanwhile == "drop") {
+            QVERIFY(DropUrls(Edit("eBanda"), {Picture("banda.jpg")}));
+            QTRY_COMPARE(boxes.texts.size(), 1);
+        } else {
+            Edit("eBanda")->setFocus(Qt::MouseFocusReason);
+            Edit("eBanda")->setCursorPosition(5);
+            Type("12");
+            if (meanwhile == "type and undo") {
+                Press(Qt::Key_Backspace);
+                Press(Qt::Key_Backspace);
+            }
+        }
+        held->Release();
+        QTRY_COMPARE(BackgroundWorksRunning(), 0);
+        QTRY_COMPARE(boxes.texts, messages);
+        QTRY_COMPARE(Edit("eBanda")->text(), band);
+        QCOMPARE(Label("Gerada2")->text(), caption);
+        QCOMPARE(held->Started(), 1);
+        // Once the read is over, the next drop is read.
+        form->LeImagem = LeBandaDaImagem;
+        Edit("eBanda")->setText("");
+        QVERIFY(DropUrls(Edit("eBanda"), {Picture("errada.png")}));
+        QTRY_COMPARE(Edit("eBanda")->text(), kWrongDigitBand);
+        QTRY_COMPARE(boxes.texts.size(), messages.size() + 1);
+    }
+
+    void closingDuringAReadDropsItsResult()
+    {
+        auto held = std::make_shared<HeldReader>();
+        form->LeImagem = HeldReader::Reader(held);
+        Edit("eBanda")->setText("antes");
+        QVERIFY(DropUrls(Edit("eBanda"), {Picture("banda.png")}));
+        QTRY_COMPARE(held->Waiting(), 1);
+        ClickOn(Button("btSair"));
+        QVERIFY(!form->Widget()->isVisible());
+        // The window goes while its read is still held; the read's result
+        // then finds no window, and nothing else happens.
+        form.reset();
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        held->Release();
+        QTRY_COMPARE(BackgroundWorksRunning(), 0);
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(held->Started(), 1);
     }
 
     void onlyACopyOfADroppedFileIsTaken()

@@ -2,10 +2,10 @@
 
 #include "BandReader.h"
 #include "ImageFiles.h"
+#include "PageChoice.h"
 #include "Windows1252.h"
 
 #include <new>
-#include <optional>
 
 namespace {
 
@@ -35,15 +35,6 @@ std::string Utf8ParaJanela(std::string_view utf8)
     return windows1252::FromUnicode(text);
 }
 
-// A decoder's message inside a sentence of ours: without its own full stop.
-std::string Frase(std::string motivo)
-{
-    while (!motivo.empty() && (motivo.back() == '.' || motivo.back() == ' ')) {
-        motivo.pop_back();
-    }
-    return motivo;
-}
-
 TBandaDaImagem Falha(std::string_view utf8)
 {
     TBandaDaImagem r;
@@ -56,50 +47,41 @@ TBandaDaImagem Falha(std::string_view utf8)
 TBandaDaImagem LeBandaDaImagem(const std::string& caminho)
 {
     try {
-        std::optional<cmc7::BandaLida> escolhida;
-        int paginaEscolhida = 0;
-        int paginas = 0;
-        int lidas = 0;
-        std::string erroDePagina;
+        cmc7::EscolhaDePagina escolha;
+        std::string banda;
         const std::string erro = cmc7::LeArquivoImagem(caminho, [&](cmc7::PaginaImagem&& pagina) {
-            ++paginas;
-            if (escolhida && escolhida->Lida()) {
-                return; // a valid band is already in hand
-            }
-            if (!pagina.Erro.empty()) {
-                if (erroDePagina.empty()) {
-                    erroDePagina = "página " + std::to_string(pagina.Pagina) + ": " + pagina.Erro;
-                }
-                return;
-            }
-            ++lidas;
-            cmc7::BandaLida lida = cmc7::LeBandaImagem(pagina.Imagem.view());
-            if (lida.Encontrada && (!escolhida || lida.Lida())) {
-                escolhida = std::move(lida);
-                paginaEscolhida = pagina.Pagina;
+            std::string lida;
+            const bool guarda = escolha.Considera(pagina, [&] {
+                const cmc7::BandaLida b = cmc7::LeBandaImagem(pagina.Imagem.view());
+                lida = b.Texto;
+                return b.Lida() ? cmc7::BandaNaPagina::Valida
+                    : b.Encontrada ? cmc7::BandaNaPagina::Encontrada
+                                   : cmc7::BandaNaPagina::Ausente;
+            });
+            if (guarda) {
+                banda = std::move(lida);
             }
         });
-        // A valid band stands even when another page is broken; short of
-        // one, a page that could not be decoded is the answer, since the
-        // band may be just where the picture could not be read.
-        if (escolhida && (escolhida->Lida() || (erro.empty() && erroDePagina.empty()))) {
-            TBandaDaImagem r;
-            r.Encontrada = true;
-            r.Banda = escolhida->Texto;
-            r.Pagina = paginaEscolhida;
-            return r;
+        const cmc7::PaginaEscolhida r = escolha.Conclui(erro);
+        switch (r.Motivo) {
+        case cmc7::MotivoDaEscolha::BandaValida:
+        case cmc7::MotivoDaEscolha::BandaEncontrada: {
+            TBandaDaImagem achada;
+            achada.Encontrada = true;
+            achada.Banda = std::move(banda);
+            achada.Pagina = r.Pagina;
+            return achada;
         }
-        if (!erro.empty()) {
-            return Falha("Não foi possível ler a imagem: " + Frase(erro) + ".");
+        case cmc7::MotivoDaEscolha::SemBanda:
+            return Falha(r.Paginas == 1 ? "Nenhuma banda CMC-7 foi encontrada na imagem."
+                                        : "Nenhuma banda CMC-7 foi encontrada em nenhuma das "
+                                              + std::to_string(r.Paginas) + " páginas da imagem.");
+        case cmc7::MotivoDaEscolha::ErroDoArquivo:
+        case cmc7::MotivoDaEscolha::ErroDePagina:
+        case cmc7::MotivoDaEscolha::SemPaginas:
+            break;
         }
-        if (lidas == 0 || !erroDePagina.empty()) {
-            return Falha("Não foi possível ler a imagem: "
-                         + (erroDePagina.empty() ? std::string("o arquivo não tem nenhuma página") : Frase(erroDePagina))
-                         + ".");
-        }
-        return Falha(paginas == 1 ? "Nenhuma banda CMC-7 foi encontrada na imagem."
-                                  : "Nenhuma banda CMC-7 foi encontrada em nenhuma das "
-                                        + std::to_string(paginas) + " páginas da imagem.");
+        return Falha("Não foi possível ler a imagem: " + r.Erro + ".");
     } catch (const std::bad_alloc&) {
         return Falha("Memória insuficiente para ler a imagem.");
     } catch (const std::exception&) {

@@ -18,7 +18,9 @@
 // - the layout's outer size counts the frame, which a window manager adds
 //   only after the window is shown;
 // - the toolkit's own texts (an edit's context menu, standard buttons) are
-//   in Brazilian Portuguese, as the rest of the window, whatever the locale.
+//   in Brazilian Portuguese, as the rest of the window, whatever the locale;
+// - work run in the background never holds up the window or the program's
+//   end: its result reaches the window only while the window lives.
 #include "Toolkit.h"
 
 #include "Windows1252.h"
@@ -42,9 +44,15 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -168,6 +176,19 @@ private:
     bool byCode_ = false;
 };
 
+// The background threads still running, in the whole program.
+std::atomic<int> backgroundThreads{0};
+
+// What a background thread and its window share: the window may be gone
+// by the time the thread ends.  The thread posts its result while holding
+// the lock, and the window lets go of it under the same lock before it is
+// destroyed, so a result is either posted to a live window (and dropped
+// with it if it goes first) or not posted at all.
+struct BackgroundLink {
+    std::mutex mutex;
+    QObject* receiver = nullptr; // null once the window is gone
+};
+
 } // namespace
 
 class TForm::Impl : public QObject {
@@ -184,6 +205,11 @@ public:
     std::map<std::string, TKeyPressEvent, std::less<>> keyPressHandlers;
     std::map<std::string, TDropEvent, std::less<>> dropHandlers;
     bool resending = false;
+    std::shared_ptr<BackgroundLink> background = std::make_shared<BackgroundLink>();
+    int backgroundPending = 0; // works whose result has not come back yet
+
+    void BackgroundStarted();
+    void BackgroundEnded(const TBackgroundResult& result);
 
     const TControlDesc* DescOf(const QWidget* widget) const
     {
@@ -300,6 +326,7 @@ private:
 TForm::Impl::Impl(TForm* formOwner, const TFormDesc& formLayout)
     : owner(formOwner), layout(formLayout)
 {
+    background->receiver = this;
     InstallFontSubstitutes();
     auto* form = new FormWidget([this] { RunExitOfFocusedEdit(); });
     window = form;
@@ -502,15 +529,6 @@ bool TForm::Impl::PreviewKey(QWidget* target, QKeyEvent* key)
 
 namespace {
 
-// The busy pointer while a handler runs; a message box it opens shows the
-// ordinary pointer (see TForm::MessageBox).
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 // A file of this computer: a file address with no host, or with this
 // machine's own name.
 bool IsLocalFile(const QUrl& url)
@@ -559,9 +577,6 @@ bool TForm::Impl::FilterDrop(QWidget* target, QDropEvent* drop)
         [this, handler = desc->onFilesDropped, control, dropped = std::move(dropped)] {
             const auto it = dropHandlers.find(handler);
             if (it != dropHandlers.end() && it->second) {
-                // Reading a large picture takes a second or two: the
-                // pointer says the window is busy meanwhile.
-                const BusyCursor busy;
                 it->second(control, dropped);
             }
         },
@@ -575,6 +590,13 @@ TForm::TForm(const TFormDesc& layout) : TObject(layout.name), impl_(std::make_un
 
 TForm::~TForm()
 {
+    {
+        const std::lock_guard<std::mutex> lock(impl_->background->mutex);
+        impl_->background->receiver = nullptr;
+    }
+    if (impl_->backgroundPending > 0) {
+        QApplication::restoreOverrideCursor();
+    }
     delete impl_->window.data();
 }
 
@@ -629,6 +651,67 @@ void TForm::Terminate()
     impl_->window->close();
     QCoreApplication::quit();
 }
+
+// The pointer says that work goes on in the background, as long as any of
+// this window's does.
+void TForm::Impl::BackgroundStarted()
+{
+    if (backgroundPending++ == 0) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+}
+
+void TForm::Impl::BackgroundEnded(const TBackgroundResult& result)
+{
+    if (--backgroundPending == 0) {
+        QApplication::restoreOverrideCursor();
+    }
+    if (result) {
+        result();
+    }
+}
+
+void TForm::RunInBackground(TBackgroundWork work)
+{
+    impl_->BackgroundStarted();
+    auto shared = std::make_shared<TBackgroundWork>(std::move(work));
+    auto thread = [link = impl_->background](std::shared_ptr<TBackgroundWork> task) {
+        {
+            TBackgroundResult result;
+            try {
+                result = *task ? (*task)() : nullptr;
+            } catch (...) {
+                result = nullptr; // the window still hears that the work ended
+            }
+            task.reset();
+            const std::lock_guard<std::mutex> lock(link->mutex);
+            if (link->receiver != nullptr) {
+                auto* impl = static_cast<TForm::Impl*>(link->receiver);
+                QMetaObject::invokeMethod(
+                    impl, [impl, result = std::move(result)] { impl->BackgroundEnded(result); },
+                    Qt::QueuedConnection);
+            }
+        }
+        // Last of all, once nothing of the work is left on this thread.
+        backgroundThreads.fetch_sub(1);
+    };
+    backgroundThreads.fetch_add(1);
+    try {
+        std::thread(thread, shared).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the work runs here instead.
+        backgroundThreads.fetch_sub(1);
+        TBackgroundResult result;
+        try {
+            result = *shared ? (*shared)() : nullptr;
+        } catch (...) {
+            result = nullptr;
+        }
+        impl_->BackgroundEnded(result);
+    }
+}
+
+int BackgroundWorksRunning() noexcept { return backgroundThreads.load(); }
 
 void TForm::Show()
 {
@@ -695,5 +778,12 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<TF
     }
     const std::unique_ptr<TForm> mainForm = createMainForm();
     mainForm->Show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (BackgroundWorksRunning() > 0) {
+        // A picture still being read must not hold up the end, nor find the
+        // program's objects torn down under it: the program ends here.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -2,7 +2,9 @@
 //
 // It gives the window exactly these services: read the text of an edit,
 // write the text of an edit or the caption of a label, move the focus to the
-// next control in tab order, show a modal message box, start and terminate;
+// next control in tab order, show a modal message box, run work in the
+// background and take its result back on the window's thread, start and
+// terminate;
 // and it raises these events: an edit's exit, a character typed anywhere in
 // the window (previewed by the window), a button's click, files dropped on
 // an edit.  Texts cross it as Windows-1252 bytes; the Unicode of the screen
@@ -44,6 +46,10 @@ struct TDropped {
 };
 using TDropEvent = std::function<void(TObject* Sender, const TDropped& Dropped)>;
 using TPropertyRestorer = std::function<bool(std::string_view name, const TPropertyValue& value)>;
+// Work for the background: it runs on a thread of its own, touches nothing
+// of the window, and returns what is then to run on the window's thread.
+using TBackgroundResult = std::function<void()>;
+using TBackgroundWork = std::function<TBackgroundResult()>;
 
 // A control of the window; the toolkit's widget stays behind it.
 class TControl : public TObject {
@@ -83,6 +89,12 @@ public:
     void MessageBox(std::string_view text);
     // Ends the event loop, and so the program.
     void Terminate();
+    // Runs `work` on a thread of its own, so that the window keeps painting
+    // and answering meanwhile, with the busy-in-the-background pointer; the
+    // result it returns then runs on the window's thread.  Never waits for
+    // the thread: if the window is gone by the time the work ends, its
+    // result is dropped, and the program may end while work still runs.
+    void RunInBackground(TBackgroundWork work);
 
     // Shows the window, with the focus on the first control in tab order.
     void Show();
@@ -105,6 +117,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// How many background works of any window are still running (their
+// threads not yet ended).
+int BackgroundWorksRunning() noexcept;
+
 // Puts the toolkit's own texts (an edit's context menu, standard buttons) in
 // Brazilian Portuguese, whatever the user's locale, from the toolkit's
 // translations in folder (empty: where the toolkit keeps them).  Needs the
@@ -115,5 +131,6 @@ bool LoadToolkitTranslations(const std::string& folder = {});
 // Start: initialises the application, loads the toolkit's Portuguese texts
 // (the window starts without them if they are missing), creates the main
 // window with the given factory, shows it and runs the event loop; returns
-// the program's status.
+// the program's status.  When the loop ends while background work still
+// runs, the program ends there and then, without waiting for it.
 int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<TForm>()>& createMainForm);

@@ -1,12 +1,15 @@
 // The band on paper in Python: le_imagem reads the band from a picture (a
-// file's path, its bytes, or grey pixels through the buffer protocol) and
-// desenha draws a band as SVG or PNG.  Decoding, reading and drawing run
-// without the interpreter lock; only what crosses to Python holds it.
+// file's path, its bytes, grey or colour pixels, a PIL image) and desenha
+// draws a band as SVG or PNG.  Decoding, turning colour to grey, reading and
+// drawing run without the interpreter lock; only what crosses to Python
+// holds it.
 #include "Pictures.h"
 
 #include "BandDrawing.h"
 #include "BandReader.h"
 #include "ImageFiles.h"
+#include "PageChoice.h"
+#include "Pixels.h"
 #include "Text.h"
 
 #include <pybind11/stl.h>
@@ -18,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -33,47 +37,6 @@ struct LeituraImagem {
     cmc7::BandaLida banda;
     int pagina = 1;
     int paginas = 1;
-};
-
-// The page whose band the whole picture stands for: the first read with
-// confidence and valid; failing that, the first where a band was found;
-// failing that, the first page.  Keeps only the reading of each page, never
-// its pixels.
-class EscolhaDePagina {
-public:
-    void Le(cmc7::PaginaImagem&& pagina)
-    {
-        ++paginas_;
-        if (escolhida_ && escolhida_->banda.Lida()) {
-            return;
-        }
-        if (!pagina.Erro.empty()) {
-            if (erro_.empty()) {
-                erro_ = "p\u00e1gina " + std::to_string(pagina.Pagina) + ": " + pagina.Erro;
-            }
-            return;
-        }
-        LeituraImagem lida{cmc7::LeBandaImagem(pagina.Imagem.view()), pagina.Pagina, 0};
-        const bool melhor = !escolhida_ || (lida.banda.Lida() && !escolhida_->banda.Lida())
-            || (lida.banda.Encontrada && !escolhida_->banda.Encontrada);
-        if (melhor) {
-            escolhida_ = std::move(lida);
-        }
-    }
-    // The chosen page, or the error that left none to choose.
-    std::optional<LeituraImagem> Resultado()
-    {
-        if (escolhida_) {
-            escolhida_->paginas = paginas_;
-        }
-        return std::move(escolhida_);
-    }
-    const std::string& ErroDePagina() const noexcept { return erro_; }
-
-private:
-    std::optional<LeituraImagem> escolhida_;
-    std::string erro_;
-    int paginas_ = 0;
 };
 
 // ---- What le_imagem is given ------------------------------------------------------
@@ -127,13 +90,6 @@ void VerificaArquivo(const std::string& caminho, py::handle original)
     }
 }
 
-// Grey pixels handed over by the caller: a view when rows are whole and
-// go forward in memory, otherwise a copy made while the lock is held.
-struct Pixels {
-    cmc7::ImageView view;
-    cmc7::GrayImage copia;
-};
-
 void VerificaDimensoes(Py_ssize_t altura, Py_ssize_t largura)
 {
     if (altura <= 0 || largura <= 0) {
@@ -147,35 +103,13 @@ void VerificaDimensoes(Py_ssize_t altura, Py_ssize_t largura)
     }
 }
 
-Pixels PixelsDe(const std::uint8_t* dados, Py_ssize_t altura, Py_ssize_t largura, Py_ssize_t passoLinha,
-                Py_ssize_t passoColuna, bool copiar = false)
+[[noreturn]] void FormaErrada(std::span<const Py_ssize_t> forma)
 {
-    VerificaDimensoes(altura, largura);
-    Pixels p;
-    const int w = static_cast<int>(largura);
-    const int h = static_cast<int>(altura);
-    if (!copiar && passoColuna == 1 && passoLinha >= largura) {
-        p.view = cmc7::ImageView(dados, w, h, passoLinha);
-        return p;
-    }
-    p.copia = cmc7::GrayImage(w, h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* linha = dados + static_cast<std::ptrdiff_t>(y) * passoLinha;
-        std::uint8_t* destino = p.copia.row(y);
-        for (int x = 0; x < w; ++x) {
-            destino[x] = linha[static_cast<std::ptrdiff_t>(x) * passoColuna];
-        }
-    }
-    p.view = p.copia.view();
-    return p;
-}
-
-[[noreturn]] void DimensoesErradas(std::size_t dimensoes)
-{
-    std::string mensagem = "x: esperada uma imagem em tons de cinza de 2 dimens\u00f5es (altura \u00d7 largura); recebido um array de "
-        + std::to_string(dimensoes) + (dimensoes == 1 ? " dimens\u00e3o" : " dimens\u00f5es");
-    if (dimensoes == 3) {
-        mensagem += " (uma imagem colorida?): converta-a para tons de cinza antes";
+    std::string mensagem = "x: esperada uma imagem de altura \u00d7 largura (tons de cinza) ou altura \u00d7 largura "
+                           "\u00d7 canais com 1, 3 ou 4 canais (cinza, RGB ou BGR, RGBA ou BGRA); recebido um array de "
+        + std::to_string(forma.size()) + (forma.size() == 1 ? " dimens\u00e3o" : " dimens\u00f5es");
+    if (forma.size() == 3) {
+        mensagem += " com " + std::to_string(forma[2]) + (forma[2] == 1 ? " canal" : " canais");
     }
     throw py::value_error(mensagem);
 }
@@ -183,7 +117,51 @@ Pixels PixelsDe(const std::uint8_t* dados, Py_ssize_t altura, Py_ssize_t largura
 [[noreturn]] void TipoErrado(const std::string& tipo)
 {
     throw py::type_error("x: esperados pixels uint8 (0 preto, 255 branco); recebido o tipo '" + tipo
-                         + "': converta a imagem para tons de cinza de 8 bits antes");
+                         + "': converta a imagem para 8 bits por canal antes");
+}
+
+// Checks the shape (2-D, or 3-D with 1, 3 or 4 channels) and the size, and
+// describes where the samples lie.  `passos` may be empty: C order.
+Amostras AmostrasDe(const std::uint8_t* origem, std::span<const Py_ssize_t> forma, std::span<const Py_ssize_t> passos)
+{
+    const bool canaisAceitos = forma.size() == 3 && (forma[2] == 1 || forma[2] == 3 || forma[2] == 4);
+    if (forma.size() != 2 && !canaisAceitos) {
+        FormaErrada(forma);
+    }
+    VerificaDimensoes(forma[0], forma[1]);
+    Amostras a;
+    a.origem = origem;
+    a.altura = static_cast<int>(forma[0]);
+    a.largura = static_cast<int>(forma[1]);
+    a.canais = forma.size() == 3 ? static_cast<int>(forma[2]) : 1;
+    if (passos.empty()) {
+        a.passoCanal = 1;
+        a.passoColuna = a.canais;
+        a.passoLinha = static_cast<std::ptrdiff_t>(a.largura) * a.canais;
+    } else {
+        a.passoLinha = passos[0];
+        a.passoColuna = passos[1];
+        a.passoCanal = forma.size() == 3 ? passos[2] : 1;
+    }
+    return a;
+}
+
+// The lowest and highest byte the samples reach, from the pixel (0, 0);
+// nothing when steps so large that they overflow say so.
+std::optional<std::pair<std::ptrdiff_t, std::ptrdiff_t>> Alcance(const Amostras& a)
+{
+    std::ptrdiff_t menor = 0;
+    std::ptrdiff_t maior = 0;
+    for (const auto& [n, passo] : {std::pair<std::ptrdiff_t, std::ptrdiff_t>{a.altura, a.passoLinha},
+                                   {a.largura, a.passoColuna},
+                                   {a.canais, a.passoCanal}}) {
+        std::ptrdiff_t trecho = 0;
+        std::ptrdiff_t& soma = passo < 0 ? menor : maior;
+        if (__builtin_mul_overflow(n - 1, passo, &trecho) || __builtin_add_overflow(soma, trecho, &soma)) {
+            return std::nullopt;
+        }
+    }
+    return std::pair{menor, maior};
 }
 
 bool FormatoUint8(const char* formato)
@@ -197,8 +175,8 @@ bool FormatoUint8(const char* formato)
     return std::strcmp(formato, "B") == 0;
 }
 
-// A held buffer: the bytes of a file (one dimension of bytes) or grey
-// pixels (two dimensions of uint8).
+// A held buffer: the bytes of a file (one dimension of bytes) or pixels
+// (two or three dimensions of uint8).
 class BufferRecebido {
 public:
     explicit BufferRecebido(py::handle objeto)
@@ -219,40 +197,48 @@ private:
 
 // ---- Reading --------------------------------------------------------------------
 
-// What the pages gave.  A valid band stands even when another page is
-// broken; short of one, a page or a file that could not be decoded is the
-// answer, since the band may be just where the picture could not be read.
-std::optional<LeituraImagem> Conclui(EscolhaDePagina& escolha, std::string& erro)
+cmc7::BandaNaPagina Veredicto(const cmc7::BandaLida& banda)
 {
-    auto r = escolha.Resultado();
-    if (r && r->banda.Lida()) {
-        erro.clear();
-        return r;
-    }
-    if (erro.empty()) {
-        erro = escolha.ErroDePagina();
-    }
-    if (!erro.empty()) {
+    return banda.Lida()         ? cmc7::BandaNaPagina::Valida
+        : banda.Encontrada ? cmc7::BandaNaPagina::Encontrada
+                           : cmc7::BandaNaPagina::Ausente;
+}
+
+// Reads each page the decoder gives and keeps the reading of the page that
+// stands for the picture (see PageChoice.h), or the error that leaves none.
+template <class Decodifica>
+std::optional<LeituraImagem> LePaginas(const Decodifica& decodifica, std::string& erro)
+{
+    cmc7::EscolhaDePagina escolha;
+    std::optional<LeituraImagem> guardada;
+    erro = decodifica([&](cmc7::PaginaImagem&& pagina) {
+        std::optional<cmc7::BandaLida> lida;
+        const bool guarda = escolha.Considera(pagina, [&] {
+            lida = cmc7::LeBandaImagem(pagina.Imagem.view());
+            return Veredicto(*lida);
+        });
+        if (guarda) {
+            guardada = LeituraImagem{std::move(*lida), pagina.Pagina, 0};
+        }
+    });
+    const cmc7::PaginaEscolhida r = escolha.Conclui(erro);
+    if (!r.TemPagina()) {
+        erro = r.Erro;
         return std::nullopt;
     }
-    if (!r) {
-        erro = "o arquivo n\u00e3o tem nenhuma p\u00e1gina";
-    }
-    return r;
+    erro.clear();
+    guardada->paginas = r.Paginas;
+    return guardada;
 }
 
 std::optional<LeituraImagem> LeBytes(std::span<const std::uint8_t> bytes, std::string& erro)
 {
-    EscolhaDePagina escolha;
-    erro = cmc7::LeBytesImagem(bytes, [&](cmc7::PaginaImagem&& p) { escolha.Le(std::move(p)); });
-    return Conclui(escolha, erro);
+    return LePaginas([&](const auto& cadaPagina) { return cmc7::LeBytesImagem(bytes, cadaPagina); }, erro);
 }
 
 std::optional<LeituraImagem> LeArquivo(const std::string& caminho, std::string& erro)
 {
-    EscolhaDePagina escolha;
-    erro = cmc7::LeArquivoImagem(caminho, [&](cmc7::PaginaImagem&& p) { escolha.Le(std::move(p)); });
-    return Conclui(escolha, erro);
+    return LePaginas([&](const auto& cadaPagina) { return cmc7::LeArquivoImagem(caminho, cadaPagina); }, erro);
 }
 
 LeituraImagem Resultado(std::optional<LeituraImagem> r, const std::string& erro)
@@ -261,6 +247,15 @@ LeituraImagem Resultado(std::optional<LeituraImagem> r, const std::string& erro)
         throw py::value_error("n\u00e3o foi poss\u00edvel ler a imagem: " + erro);
     }
     return std::move(*r);
+}
+
+// Grey or colour samples whose memory stays put while the lock is let go
+// (a held buffer): converted and read without it.
+LeituraImagem LeAmostras(const Amostras& amostras)
+{
+    py::gil_scoped_release semGil;
+    const Cinza cinza = ParaCinza(amostras);
+    return LeituraImagem{cmc7::LeBandaImagem(cinza.view), 1, 1};
 }
 
 LeituraImagem LeImagemDeBuffer(py::handle x)
@@ -287,79 +282,107 @@ LeituraImagem LeImagemDeBuffer(py::handle x)
         }
         return Resultado(std::move(r), erro);
     }
-    if (dimensoes != 2) {
-        if (dimensoes == 1) {
-            TipoErrado(v.format != nullptr ? v.format : "?");
-        }
-        DimensoesErradas(dimensoes);
+    if (dimensoes == 1) {
+        TipoErrado(v.format != nullptr ? v.format : "?");
     }
+    const std::span<const Py_ssize_t> forma(v.shape, dimensoes);
+    const std::span<const Py_ssize_t> passos(v.strides, v.strides != nullptr ? dimensoes : 0);
+    const Amostras amostras = AmostrasDe(static_cast<const std::uint8_t*>(v.buf), forma, passos);
     if (v.itemsize != 1 || !FormatoUint8(v.format)) {
         TipoErrado(v.format != nullptr ? v.format : "?");
     }
-    const Pixels pixels = PixelsDe(static_cast<const std::uint8_t*>(v.buf), v.shape[0], v.shape[1],
-                                   v.strides != nullptr ? v.strides[0] : v.shape[1],
-                                   v.strides != nullptr ? v.strides[1] : 1);
-    py::gil_scoped_release semGil;
-    return LeituraImagem{cmc7::LeBandaImagem(pixels.view), 1, 1};
+    return LeAmostras(amostras);
+}
+
+// A picture object that has a mode (a PIL image): grey, RGB and RGBA are
+// read as they are; any other mode is converted by the image itself first,
+// to RGBA when it has transparency (over white, as files are read), to grey
+// otherwise.
+py::object ImagemLegivel(py::handle x)
+{
+    const py::object modo = py::getattr(x, "mode", py::none());
+    if (!PyUnicode_Check(modo.ptr()) || !py::hasattr(x, "convert")) {
+        return py::reinterpret_borrow<py::object>(x);
+    }
+    const std::string nome = modo.cast<std::string>();
+    if (nome == "L" || nome == "RGB" || nome == "RGBA") {
+        return py::reinterpret_borrow<py::object>(x);
+    }
+    // 16-bit grey spans 0 to 65535, which PIL's own conversion would clip
+    // at 255 rather than scale: a scan would be white all over.
+    if (nome.rfind("I;16", 0) == 0) {
+        const py::object escala = py::module_::import("builtins").attr("eval")("lambda v: v / 257");
+        return x.attr("convert")("I").attr("point")(escala).attr("convert")("L");
+    }
+    // The modes with an alpha band; a palette may have a transparent entry.
+    bool transparente = nome == "LA" || nome == "La" || nome == "PA" || nome == "RGBa";
+    if (py::hasattr(x, "info")) {
+        const py::object info = x.attr("info");
+        transparente = transparente || (PyDict_Check(info.ptr()) && info.cast<py::dict>().contains("transparency"));
+    }
+    std::string porque;
+    for (const char* destino : {transparente ? "RGBA" : "L", "RGBA"}) {
+        try {
+            return x.attr("convert")(destino);
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_Exception)) {
+                throw;
+            }
+            porque = py::str(e.value()).cast<std::string>();
+        }
+    }
+    throw py::value_error("x: a imagem no modo '" + nome + "' n\u00e3o p\u00f4de ser convertida para tons de cinza ("
+                          + porque + ")");
 }
 
 // Objects that describe their pixels with __array_interface__ (PIL images
 // among them) without the buffer protocol.
-LeituraImagem LeImagemDeInterface(py::handle x, const py::dict& interface)
+LeituraImagem LeImagemDeInterface(const py::dict& interface)
 {
-    const py::object modo = py::getattr(x, "mode", py::none());
-    if (PyUnicode_Check(modo.ptr()) && modo.cast<std::string>() != "L") {
-        throw py::value_error("x: imagem no modo '" + modo.cast<std::string>()
-                              + "'; esperada uma imagem em tons de cinza: use imagem.convert(\"L\")");
-    }
     if (!interface.contains("shape") || !interface.contains("typestr") || !interface.contains("data")) {
         throw py::type_error("x: __array_interface__ sem shape, typestr ou data");
     }
     const auto forma = interface["shape"].cast<std::vector<Py_ssize_t>>();
     const auto tipo = interface["typestr"].cast<std::string>();
-    if (forma.size() != 2) {
-        DimensoesErradas(forma.size());
+    std::vector<Py_ssize_t> passos;
+    if (interface.contains("strides") && !interface["strides"].is_none()) {
+        passos = interface["strides"].cast<std::vector<Py_ssize_t>>();
+        if (passos.size() != forma.size()) {
+            throw py::value_error("x: __array_interface__ com strides de " + std::to_string(passos.size())
+                                  + " dimens\u00f5es para uma forma de " + std::to_string(forma.size()));
+        }
     }
+    // Checked with no pixels yet: the shape first, then the type.
+    const Amostras vazia = AmostrasDe(nullptr, forma, passos);
     if (tipo.size() != 3 || tipo.substr(1) != "u1" || std::strchr("|<>=", tipo[0]) == nullptr) {
         TipoErrado(tipo);
     }
-    const Py_ssize_t altura = forma[0];
-    const Py_ssize_t largura = forma[1];
-    Py_ssize_t passoLinha = largura;
-    Py_ssize_t passoColuna = 1;
-    if (interface.contains("strides") && !interface["strides"].is_none()) {
-        const auto passos = interface["strides"].cast<std::vector<Py_ssize_t>>();
-        if (passos.size() != 2) {
-            throw py::value_error("x: __array_interface__ com strides de " + std::to_string(passos.size())
-                                  + " dimens\u00f5es para uma forma de 2");
-        }
-        passoLinha = passos[0];
-        passoColuna = passos[1];
-    }
-    VerificaDimensoes(altura, largura);
     const py::object dados = interface["data"];
     if (PyTuple_Check(dados.ptr())) {
-        // A raw address: the pixels are copied at once, while the owner is
-        // surely alive.
+        // A raw address, which nothing guarantees once the lock is let go:
+        // the pixels are converted (copied) at once, with the lock held.
         const auto endereco = dados.cast<py::tuple>()[0].cast<std::uintptr_t>();
         if (endereco == 0) {
             throw py::value_error("x: __array_interface__ com endere\u00e7o nulo");
         }
-        const Pixels pixels = PixelsDe(reinterpret_cast<const std::uint8_t*>(endereco), altura, largura, passoLinha,
-                                       passoColuna, true);
+        Amostras amostras = vazia;
+        amostras.origem = reinterpret_cast<const std::uint8_t*>(endereco);
+        const Cinza cinza = ParaCinza(amostras, true);
         py::gil_scoped_release semGil;
-        return LeituraImagem{cmc7::LeBandaImagem(pixels.view), 1, 1};
+        return LeituraImagem{cmc7::LeBandaImagem(cinza.view), 1, 1};
     }
+    const Py_ssize_t deslocamento = interface.contains("offset") ? interface["offset"].cast<Py_ssize_t>() : 0;
     const BufferRecebido buffer(dados);
     const Py_buffer& v = buffer.view();
-    // The furthest byte the rows reach must lie inside the buffer.
-    const auto ultimo = (altura - 1) * passoLinha + (largura - 1) * passoColuna;
-    if (passoLinha < 0 || passoColuna < 0 || ultimo >= v.len) {
+    // Every sample the steps reach must lie inside the buffer.
+    const auto alcance = Alcance(vazia);
+    if (deslocamento < 0 || deslocamento >= v.len || !alcance || alcance->first < -deslocamento
+        || alcance->second >= v.len - deslocamento) {
         throw py::value_error("x: __array_interface__ descreve mais pixels do que os dados t\u00eam");
     }
-    const Pixels pixels = PixelsDe(static_cast<const std::uint8_t*>(v.buf), altura, largura, passoLinha, passoColuna);
-    py::gil_scoped_release semGil;
-    return LeituraImagem{cmc7::LeBandaImagem(pixels.view), 1, 1};
+    Amostras amostras = vazia;
+    amostras.origem = static_cast<const std::uint8_t*>(v.buf) + deslocamento;
+    return LeAmostras(amostras);
 }
 
 LeituraImagem LeImagem(py::handle x)
@@ -379,15 +402,28 @@ LeituraImagem LeImagem(py::handle x)
         }
         return Resultado(std::move(r), erro);
     }
-    if (PyObject_HasAttrString(o, "__array_interface__")) {
-        const py::object interface = py::getattr(x, "__array_interface__");
+    // A PIL image that is closed has a mode but no pixels to describe.
+    const bool temModo = PyObject_HasAttrString(o, "mode") != 0 && PyObject_HasAttrString(o, "convert") != 0;
+    if (temModo || PyObject_HasAttrString(o, "__array_interface__") != 0) {
+        const py::object imagem = ImagemLegivel(x);
+        py::object interface;
+        try {
+            interface = py::getattr(imagem, "__array_interface__");
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_Exception)) {
+                throw;
+            }
+            throw py::value_error("x: a imagem n\u00e3o entrega seus pixels ("
+                                  + py::str(e.value()).cast<std::string>() + ")");
+        }
         if (!PyDict_Check(interface.ptr())) {
             throw py::type_error("x: __array_interface__ deveria ser um dict");
         }
-        return LeImagemDeInterface(x, interface.cast<py::dict>());
+        return LeImagemDeInterface(interface.cast<py::dict>());
     }
     throw py::type_error("x: esperado o caminho de um arquivo (str ou os.PathLike), os bytes de um arquivo PNG, "
-                         "JPEG ou TIFF, ou um array 2-D de uint8; recebido " + NomeDoTipo(x));
+                         "JPEG ou TIFF, ou um array de uint8 (altura \u00d7 largura, ou altura \u00d7 largura \u00d7 1, 3 "
+                         "ou 4 canais); recebido " + NomeDoTipo(x));
 }
 
 // ---- Drawing ---------------------------------------------------------------------
@@ -547,10 +583,16 @@ void RegistraImagens(py::module_& m)
         "x pode ser:\n"
         "- o caminho de um arquivo PNG, JPEG ou TIFF (str ou os.PathLike);\n"
         "- os bytes de um desses arquivos (bytes, bytearray, memoryview);\n"
-        "- os pixels em tons de cinza: qualquer objeto com o protocolo de buffer em 2\n"
-        "  dimens\u00f5es (altura \u00d7 largura) de uint8, 0 preto e 255 branco, cont\u00edguo ou\n"
-        "  n\u00e3o (um numpy.ndarray), ou com __array_interface__ (uma imagem PIL no modo\n"
-        "  \"L\"). Sem depender de numpy nem de PIL.\n"
+        "- os pixels: qualquer objeto com o protocolo de buffer (um numpy.ndarray) de uint8,\n"
+        "  altura \u00d7 largura em tons de cinza (0 preto, 255 branco) ou altura \u00d7 largura \u00d7\n"
+        "  canais com 1, 3 ou 4 canais (RGB ou o BGR do OpenCV, RGBA ou BGRA; o transparente\n"
+        "  fica branco), com quaisquer passos (um recorte, a[:, :, ::-1]), ou com\n"
+        "  __array_interface__;\n"
+        "- uma imagem PIL em qualquer modo (\"L\", \"RGB\" e \"RGBA\" lidos como est\u00e3o, os\n"
+        "  outros convertidos por ela antes). Sem depender de numpy nem de PIL.\n"
+        "\n"
+        "A cor vira tons de cinza pela lumin\u00e2ncia, em C++ e sem o GIL; a banda \u00e9 preta\n"
+        "no papel claro, ent\u00e3o RGB e BGR d\u00e3o a mesma leitura.\n"
         "\n"
         "Num TIFF de v\u00e1rias p\u00e1ginas vale a primeira p\u00e1gina cuja banda foi lida e \u00e9\n"
         "v\u00e1lida; sem nenhuma, a primeira em que uma banda foi encontrada; sem nenhuma, a\n"
@@ -560,8 +602,9 @@ void RegistraImagens(py::module_& m)
         "Uma imagem sem banda n\u00e3o \u00e9 erro: o resultado vem com encontrada=False.\n"
         "FileNotFoundError, IsADirectoryError ou PermissionError para um caminho que n\u00e3o\n"
         "se abre; ValueError para o que n\u00e3o \u00e9 imagem, uma imagem truncada, de 0 \u00d7 0 ou\n"
-        "com mais de 100 milh\u00f5es de pixels, ou um array de 3 dimens\u00f5es; TypeError para\n"
-        "pixels que n\u00e3o s\u00e3o uint8. Decodifica e l\u00ea sem o GIL.");
+        "com mais de 100 milh\u00f5es de pixels, ou um array de outra forma (2 canais, 4\n"
+        "dimens\u00f5es); TypeError para pixels que n\u00e3o s\u00e3o uint8. Decodifica, converte e l\u00ea\n"
+        "sem o GIL.");
 
     m.def("desenha", &Desenha, py::arg("texto"), py::arg("formato") = "svg", py::arg("dpi") = 300,
           "Desenha a banda com os tra\u00e7os do CMC-7, fundo branco e margem em volta.\n"

@@ -31,7 +31,7 @@ def _relative(path: Path) -> str:
 
 folders = [root / "component", root / "imaging", root / "imagefiles"]
 library = sorted(p for d in folders for p in d.glob("*.cpp") if not p.name.endswith("Test.cpp"))
-sources = ["Module.cpp", "Pictures.cpp", "Text.cpp", *map(_relative, library)]
+sources = ["Module.cpp", "Pictures.cpp", "Pixels.cpp", "Text.cpp", *map(_relative, library)]
 
 setup(
     ext_modules=[
@@ -41,7 +41,7 @@ setup(
             include_dirs=[_relative(d) for d in folders],
             libraries=["png", "jpeg", "tiff"],
             # A changed header rebuilds the module.
-            depends=[_relative(p) for d in folders for p in d.glob("*.h")] + ["Pictures.h", "Text.h"],
+            depends=[_relative(p) for d in folders for p in d.glob("*.h")] + ["Pictures.h", "Pixels.h", "Text.h"],
             cxx_std=20,
         )
     ],

@@ -7,13 +7,25 @@ from _typeshed import ReadableBuffer
 _Texto = str | bytes | bytearray | memoryview
 
 class _InterfaceDeArray(Protocol):
-    # Any object with __array_interface__ (a PIL image in mode "L"...).
+    # Any object with __array_interface__: uint8, height × width or
+    # height × width × 1, 3 or 4 channels.
     @property
     def __array_interface__(self) -> dict[str, Any]: ...
 
-# A path; a file's bytes, or grey pixels, through the buffer protocol
-# (bytes, memoryview, numpy.ndarray...); or pixels with __array_interface__.
-_Imagem = str | os.PathLike[str] | os.PathLike[bytes] | ReadableBuffer | _InterfaceDeArray
+class _ImagemComModo(Protocol):
+    # A PIL image in any mode: "L", "RGB" and "RGBA" read as they are, any
+    # other converted with convert() first.
+    @property
+    def mode(self) -> str: ...
+    def convert(self, mode: str, /) -> Any: ...
+
+# A path; a file's bytes, or pixels, through the buffer protocol (bytes,
+# memoryview, numpy.ndarray of height × width, or height × width × 1, 3 or 4
+# channels: grey, RGB or OpenCV's BGR, RGBA or BGRA); pixels with
+# __array_interface__; or a PIL image in any mode.
+_Imagem = (
+    str | os.PathLike[str] | os.PathLike[bytes] | ReadableBuffer | _InterfaceDeArray | _ImagemComModo
+)
 
 @final
 class Verificador:
@@ -106,7 +118,7 @@ class LeituraImagem:
     def paginas(self) -> int: ...
 
 def le_imagem(x: _Imagem) -> LeituraImagem:
-    """Lê a banda numa imagem: caminho, bytes de PNG/JPEG/TIFF ou pixels 2-D uint8 em tons de cinza."""
+    """Lê a banda numa imagem: caminho, bytes de PNG/JPEG/TIFF, pixels uint8 (cinza, RGB, BGR, RGBA) ou imagem PIL."""
 
 @overload
 def desenha(texto: _Texto, formato: Literal["svg"] = "svg", dpi: float = 300) -> str:

@@ -222,6 +222,101 @@ def test_imagem_de_cabeca_para_baixo(pixels_validos):
     assert x0 > largura / 2  # the band's start is on the right of the turned picture
 
 
+def _formas_coloridas(a):
+    # The band on light blue paper, in every layout a caller may hold colour
+    # pixels in: OpenCV's blue-green-red order as a reversed view and as a
+    # copy, transparency over white, and PIL images of other modes.
+    np = pytest.importorskip("numpy")
+    Image = pytest.importorskip("PIL.Image")
+    altura, largura = a.shape
+    papel = np.array([205, 225, 250], np.uint16)
+    rgb = (a[:, :, None].astype(np.uint16) * papel // 255).astype(np.uint8)
+    bgr = rgb[:, :, ::-1]
+    # Black ink on transparent paper: read over white it is the band; with
+    # the alpha left out it would be black all over.
+    tinta = np.zeros((altura, largura, 4), np.uint8)
+    tinta[:, :, 3] = 255 - a
+    planos = np.ascontiguousarray(np.moveaxis(rgb, 2, 0))  # 3 × altura × largura
+    moldura = np.full((altura + 8, largura + 10, 4), 255, np.uint8)
+    moldura[5 : 5 + altura, 3 : 3 + largura, :3] = rgb
+    return {
+        "RGB": rgb,
+        "BGR, a vista invertida do OpenCV": bgr,
+        "BGR contíguo": np.ascontiguousarray(bgr),
+        "RGBA transparente": tinta,
+        "BGRA recortado de uma moldura": moldura[5 : 5 + altura, 3 : 3 + largura, 2::-1],
+        "canais em planos": np.moveaxis(planos, 0, 2),
+        "altura × largura × 1": a[:, :, None],
+        "girado 180 graus": np.ascontiguousarray(rgb[::-1, ::-1])[::-1, ::-1],
+        "memoryview 3-D": memoryview(rgb.tobytes()).cast("B", rgb.shape),
+        "PIL RGB": Image.fromarray(rgb),
+        "PIL RGBA transparente": Image.fromarray(tinta),
+        "PIL LA": Image.fromarray(np.dstack([np.zeros_like(a), 255 - a])),
+        "PIL paleta": Image.fromarray(rgb).convert("P", palette=Image.ADAPTIVE),
+        "PIL paleta com transparência": Image.fromarray(a).convert("P").copy(),
+        "PIL 1 bit": Image.fromarray(a).convert("1", dither=Image.NONE),
+        "PIL CMYK": Image.fromarray(rgb).convert("CMYK"),
+        "PIL 16 bits": Image.fromarray(a.astype(np.uint16) * 257),
+        "PIL YCbCr": Image.fromarray(rgb).convert("YCbCr"),
+        "__array_interface__ BGR com endereço": type(
+            "Pixels", (), {"__array_interface__": property(lambda self, b=bgr: b.__array_interface__)}
+        )(),
+        "__array_interface__ RGB em bytes": type(
+            "Pixels",
+            (),
+            {"__array_interface__": {"shape": rgb.shape, "typestr": "|u1", "data": rgb.tobytes(), "version": 3}},
+        )(),
+    }
+
+
+@pytest.mark.parametrize(
+    "forma",
+    [
+        "RGB",
+        "BGR, a vista invertida do OpenCV",
+        "BGR contíguo",
+        "RGBA transparente",
+        "BGRA recortado de uma moldura",
+        "canais em planos",
+        "altura × largura × 1",
+        "girado 180 graus",
+        "memoryview 3-D",
+        "PIL RGB",
+        "PIL RGBA transparente",
+        "PIL LA",
+        "PIL paleta",
+        "PIL paleta com transparência",
+        "PIL 1 bit",
+        "PIL CMYK",
+        "PIL 16 bits",
+        "PIL YCbCr",
+        "__array_interface__ BGR com endereço",
+        "__array_interface__ RGB em bytes",
+    ],
+)
+def test_pixels_coloridos_de_qualquer_forma(pixels_validos, forma):
+    x = _formas_coloridas(pixels_validos)[forma]
+    if forma == "PIL paleta com transparência":
+        # The white entry transparent: the paper shows white behind it all the same.
+        x.info["transparency"] = x.getpixel((0, 0))
+    r = cmc7.le_imagem(x)
+    assert (r.lida, r.texto) == (True, VALIDA)
+    assert (r.pagina, r.paginas) == (1, 1)
+
+
+def test_cor_vira_luminancia(pixels_validos):
+    # Ink that is dark only in blue reads in RGB order and in BGR alike (the
+    # band is dark either way); yellow ink, as light as the paper in luma,
+    # shows no band, which no single channel alone would say.
+    np = pytest.importorskip("numpy")
+    a = pixels_validos[:, :, None] >= 128
+    azul = np.where(a, np.uint8(255), np.array([40, 40, 255], np.uint8)).astype(np.uint8)
+    amarelo = np.where(a, np.uint8(255), np.array([255, 255, 150], np.uint8)).astype(np.uint8)
+    assert cmc7.le_imagem(azul[:, :, ::-1]).texto == VALIDA
+    assert cmc7.le_imagem(azul).encontrada is True
+    assert cmc7.le_imagem(amarelo).encontrada is False
+
+
 @pytest.mark.parametrize(
     ("paginas", "pagina", "texto"),
     [
@@ -269,6 +364,11 @@ def test_pagina_quebrada_so_importa_sem_banda_valida(pixels_validos):
 # ---- le_imagem: what is refused ----------------------------------------------------
 
 
+def _fechada(imagem):
+    imagem.close()
+    return imagem
+
+
 def _recusados():
     np = pytest.importorskip("numpy")
     Image = pytest.importorskip("PIL.Image")
@@ -290,15 +390,51 @@ def _recusados():
         "int8": (np.zeros((10, 10), np.int8), TypeError, "uint8"),
         "bool": (np.zeros((10, 10), bool), TypeError, "uint8"),
         "1-D de int16": (array.array("h", [1, 2, 3]), TypeError, "uint8"),
-        "3-D colorido": (np.zeros((10, 10, 3), np.uint8), ValueError, "3 dimensões"),
+        "RGB float32": (np.zeros((10, 10, 3), np.float32), TypeError, "uint8"),
+        "RGB int16 ao contrário": (np.zeros((10, 10, 3), np.int16)[:, :, ::-1], TypeError, "uint8"),
+        "2 canais": (np.zeros((10, 10, 2), np.uint8), ValueError, "3 dimensões com 2 canais"),
+        "5 canais": (np.zeros((10, 10, 5), np.uint8), ValueError, "3 dimensões com 5 canais"),
+        "0 canais": (np.zeros((10, 10, 0), np.uint8), ValueError, "3 dimensões com 0 canais"),
+        "RGB 0 × 5": (np.zeros((0, 5, 3), np.uint8), ValueError, "imagem vazia"),
         "4-D": (np.zeros((2, 2, 2, 2), np.uint8), ValueError, "4 dimensões"),
-        "PIL RGB": (Image.new("RGB", (10, 10)), ValueError, "modo 'RGB'"),
-        "PIL paleta": (Image.new("P", (10, 10)), ValueError, "modo 'P'"),
-        "PIL 1 bit": (Image.new("1", (10, 10)), ValueError, "modo '1'"),
-        "interface 3-D": (
-            type("Pixels", (), {"__array_interface__": {"shape": (2, 2, 3), "typestr": "|u1", "data": bytes(12)}})(),
+        "PIL modo sem conversão": (Image.new("La", (10, 10)), ValueError, "modo 'La' não pôde ser convertida"),
+        "PIL fechada": (_fechada(Image.new("RGB", (10, 10))), ValueError, "não entrega seus pixels"),
+        "interface de 2 canais": (
+            type("Pixels", (), {"__array_interface__": {"shape": (2, 2, 2), "typestr": "|u1", "data": bytes(8)}})(),
             ValueError,
-            "3 dimensões",
+            "3 dimensões com 2 canais",
+        ),
+        "interface RGB curta": (
+            type("Pixels", (), {"__array_interface__": {"shape": (4, 4, 3), "typestr": "|u1", "data": bytes(47)}})(),
+            ValueError,
+            "mais pixels do que os dados",
+        ),
+        "interface com passo para trás do início": (
+            type(
+                "Pixels",
+                (),
+                {"__array_interface__": {"shape": (2, 2, 3), "typestr": "|u1", "data": bytes(12), "strides": (6, 3, -1)}},
+            )(),
+            ValueError,
+            "mais pixels do que os dados",
+        ),
+        "interface com passos enormes": (
+            type(
+                "Pixels",
+                (),
+                {"__array_interface__": {"shape": (2, 2, 3), "typestr": "|u1", "data": bytes(12), "strides": (2**62, 3, 1)}},
+            )(),
+            ValueError,
+            "mais pixels do que os dados",
+        ),
+        "interface com passos a menos": (
+            type(
+                "Pixels",
+                (),
+                {"__array_interface__": {"shape": (2, 2, 3), "typestr": "|u1", "data": bytes(12), "strides": (6, 3)}},
+            )(),
+            ValueError,
+            "strides de 2 dimensões para uma forma de 3",
         ),
         "interface curta": (
             type("Pixels", (), {"__array_interface__": {"shape": (10, 10), "typestr": "|u1", "data": bytes(50)}})(),
@@ -332,12 +468,20 @@ def _recusados():
         "int8",
         "bool",
         "1-D de int16",
-        "3-D colorido",
+        "RGB float32",
+        "RGB int16 ao contrário",
+        "2 canais",
+        "5 canais",
+        "0 canais",
+        "RGB 0 × 5",
         "4-D",
-        "PIL RGB",
-        "PIL paleta",
-        "PIL 1 bit",
-        "interface 3-D",
+        "PIL modo sem conversão",
+        "PIL fechada",
+        "interface de 2 canais",
+        "interface RGB curta",
+        "interface com passo para trás do início",
+        "interface com passos enormes",
+        "interface com passos a menos",
         "interface curta",
         "interface int16",
         "caminho com nulo",
@@ -379,12 +523,15 @@ def test_resultado_imutavel(png_valida):
     assert repr(r).startswith("LeituraImagem(encontrada=True, lida=True, texto=")
 
 
-def test_le_sem_o_gil(pixels_validos):
+@pytest.mark.parametrize("cor", ["cinza", "BGR"])
+def test_le_sem_o_gil(pixels_validos, cor):
     # With the interpreter switching threads only every 100 s, this thread
     # runs while the other is inside le_imagem only if le_imagem let the
     # interpreter lock go.
     np = pytest.importorskip("numpy")
     grande = np.tile(pixels_validos, (3, 2))
+    if cor == "BGR":
+        grande = np.dstack([grande, grande, grande])[:, :, ::-1]
     dentro = threading.Event()
     fim = threading.Event()
     visto = []
@@ -463,3 +610,24 @@ def test_pixels_quaisquer_dao_leitura(altura, largura, semente):
     r = cmc7.le_imagem(memoryview(pixels).cast("B", (altura, largura)))
     assert len(r.confiancas) == len(r.texto)
     assert r.lida == (r.encontrada and not r.incertas and r.leitura.valida)
+
+
+@given(
+    st.integers(1, 40),
+    st.integers(1, 120),
+    st.sampled_from([None, 1, 3, 4]),
+    st.sampled_from([1, -1, 2, -2]),
+    st.sampled_from([1, -1, 3, -2]),
+    st.sampled_from([1, -1]),
+    st.binary(min_size=1, max_size=64),
+)
+def test_pixels_coloridos_quaisquer_dao_leitura(altura, largura, canais, passo_y, passo_x, passo_c, semente):
+    # Any layout of colour samples, walked forwards or backwards in each
+    # dimension: a reading, never a crash nor a read outside the array.
+    np = pytest.importorskip("numpy")
+    forma = (altura * abs(passo_y), largura * abs(passo_x)) + (() if canais is None else (canais,))
+    n = int(np.prod(forma))
+    base = np.frombuffer((semente * (n // len(semente) + 1))[:n], np.uint8).reshape(forma)
+    vista = base[:: passo_y, :: passo_x] if canais is None else base[:: passo_y, :: passo_x, :: passo_c]
+    r = cmc7.le_imagem(vista)
+    assert len(r.confiancas) == len(r.texto)

@@ -156,11 +156,22 @@ function insere(campo, texto) {
 
 // ---- Focus: Enter moves on as Tab does, in the window's tab order ----------
 
-// The controls that take the focus, in tab order: enabled, shown, tab stops.
-function ciclo() {
+// The window's controls that take the focus, in tab order: enabled, shown,
+// tab stops.
+function cicloDaJanela() {
   return [...form.querySelectorAll('input, button')]
     .filter((el) => el.tabIndex > 0 && !el.disabled && el.getClientRects().length > 0)
     .sort((a, b) => a.tabIndex - b.tabIndex);
+}
+
+// Tab's cycle: the window's, then the buttons that read the band from a
+// photo or the camera (below the box) while they are shown, then the
+// window's again.  Enter keeps to the window's own cycle, as in the window:
+// it never lands on a button that opens the file chooser or the camera.
+function cicloDoTab() {
+  const leitura = [...document.querySelectorAll('#leitura button')]
+    .filter((el) => !el.disabled && el.getClientRects().length > 0);
+  return [...cicloDaJanela(), ...leitura];
 }
 
 // An edit reached from the keyboard selects its whole text.
@@ -169,8 +180,7 @@ function entra(el) {
   if (el instanceof HTMLInputElement) el.select();
 }
 
-function avanca(passo) {
-  const controles = ciclo();
+function avanca(passo, controles = cicloDaJanela()) {
   if (controles.length === 0) return;
   const atual = controles.indexOf(document.activeElement);
   const proximo = atual === -1
@@ -179,17 +189,20 @@ function avanca(passo) {
   if (controles[proximo] !== document.activeElement) entra(controles[proximo]);
 }
 
-form.addEventListener('keydown', (ev) => {
+function teclaDoCiclo(ev) {
   if (ev.isComposing || ev.ctrlKey || ev.altKey || ev.metaKey) return;
   if (ev.key === 'Tab') {
     ev.preventDefault();
-    avanca(ev.shiftKey ? -1 : 1);
-  } else if (ev.key === 'Enter' && ev.target instanceof HTMLInputElement) {
+    avanca(ev.shiftKey ? -1 : 1, cicloDoTab());
+  } else if (ev.key === 'Enter' && ev.target instanceof HTMLInputElement && form.contains(ev.target)) {
     // On a button Enter presses it, and the focus stays there.
     ev.preventDefault();
     avanca(1);
   }
-});
+}
+
+form.addEventListener('keydown', teclaDoCiclo);
+$('leitura').addEventListener('keydown', teclaDoCiclo);
 
 form.addEventListener('submit', (ev) => ev.preventDefault());
 

@@ -81,6 +81,9 @@ async function pressiona(p, tecla, vezes = 1) {
 
 const CICLO = ['eComp', 'eBanco', 'eAgencia', 'eRazao', 'eConta', 'eCheque', 'eTipif', 'btGerar',
   'eBanda', 'btValida', 'btSair', 'cComp', 'cBanco', 'cAgencia', 'cConta', 'cCheque'];
+// Tab also stops at the buttons that read a photo or the camera, below the
+// box, after the window's own controls.
+const CICLO_DO_TAB = [...CICLO, 'btFoto', 'btCamera'];
 
 describe('foco', () => {
   test('começa em eComp com o texto selecionado', () => naJanela(async (p) => {
@@ -88,13 +91,14 @@ describe('foco', () => {
     assert.equal(await selecionado(p), '000');
   }));
 
-  test('Tab percorre a ordem da janela, pulando os campos de exibição, e volta ao início', () => naJanela(async (p) => {
+  test('Tab percorre a ordem da janela, pulando os campos de exibição, passa pelos botões de leitura e volta ao início', () => naJanela(async (p) => {
     const visitados = [];
-    for (let i = 0; i < CICLO.length; ++i) {
+    for (let i = 0; i < CICLO_DO_TAB.length; ++i) {
       await p.keyboard.press('Tab');
       visitados.push(await foco(p));
     }
-    assert.deepEqual(visitados, [...CICLO.slice(1), 'eComp']);
+    assert.deepEqual(visitados, [...CICLO_DO_TAB.slice(1), 'eComp']);
+    assert.equal(await selecionado(p), '000');
   }));
 
   test('Shift+Tab percorre a mesma ordem ao contrário', () => naJanela(async (p) => {
@@ -105,7 +109,7 @@ describe('foco', () => {
       visitados.push(await foco(p));
     }
     await p.keyboard.up('Shift');
-    assert.deepEqual(visitados, ['cCheque', 'cConta', 'cAgencia']);
+    assert.deepEqual(visitados, ['btCamera', 'btFoto', 'cCheque']);
   }));
 
   test('Enter avança como Tab nos campos, sem inserir nada, e seleciona o texto do próximo', () => naJanela(async (p) => {

@@ -314,7 +314,12 @@ describe('ler de uma foto', () => {
 
 describe('os controles de leitura', () => {
   let navegador;
-  before(async () => { navegador = await abreNavegador(); });
+  let foto;
+  before(async () => {
+    navegador = await abreNavegador();
+    foto = join(pasta, 'teclado.png');
+    writeFileSync(foto, await codifica(navegador, desenhaImagem(BANDA, 300), 'image/png'));
+  });
 
   test('ficam abaixo da caixa de 507 × 409, que não muda', () => naPagina(navegador, async (p) => {
     const m = await p.evaluate(() => {
@@ -370,6 +375,37 @@ describe('os controles de leitura', () => {
       await p.close();
     }
   });
+
+  test('o teclado chega aos botões: Tab depois dos controles da janela, e Enter escolhe a foto', () => naPagina(navegador, async (p) => {
+    const foco = () => p.evaluate(() => document.activeElement?.id ?? '');
+    await p.focus('#cConta');
+    const visitados = [];
+    for (let i = 0; i < 4; ++i) {
+      await p.keyboard.press('Tab');
+      visitados.push(await foco());
+    }
+    assert.deepEqual(visitados, ['cCheque', 'btFoto', 'btCamera', 'eComp']);
+    await p.keyboard.down('Shift');
+    await p.keyboard.press('Tab');
+    await p.keyboard.up('Shift');
+    assert.equal(await foco(), 'btCamera');
+    await p.keyboard.down('Shift');
+    await p.keyboard.press('Tab');
+    await p.keyboard.up('Shift');
+    assert.equal(await foco(), 'btFoto');
+    // Enter on the button asks for the file chooser as a click does (the
+    // request is caught here, the chooser itself is the click tests'
+    // business), and the photo chosen is read.
+    await p.$eval('#eFoto', (el) => el.addEventListener('click', (ev) => {
+      window.pedidos = (window.pedidos ?? 0) + 1;
+      ev.preventDefault();
+    }));
+    await p.keyboard.press('Enter');
+    assert.equal(await p.evaluate(() => window.pedidos), 1);
+    await (await p.$('#eFoto')).uploadFile(foto);
+    assert.equal((await resultado(p)).tipo, 'ok');
+    assert.equal(await valor(p, 'eBanda'), BANDA);
+  }));
 
   test('fechar a janela esconde os controles; abrir de novo os traz', () => naPagina(navegador, async (p) => {
     await p.click('#btSair');
