@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int linhasFonte = argc > 2 ? std::atoi(argv[2]) : 400;
-    const int faixas = argc > 3 ? std::atoi(argv[3]) : 800;
+    const int faixas = argc > 3 ? std::atoi(argv[3]) : 1200;
     Aleatorio rnd(static_cast<std::uint32_t>(argc > 4 ? std::atoi(argv[4]) : 7));
     cmc7::leitor::Coleta.Ativo = true;
     Contagem n;
@@ -119,10 +119,10 @@ int main(int argc, char** argv)
         c.Ruido = rnd.Entre(0.0, 8.0);
         c.RotacaoGraus = rnd.Entre(-4, 4);
         c.Brancos = rnd.Uniforme() < 0.8;
-        c.Bitonal = rnd.Uniforme() < 0.1;
-        c.LinhaCaneta = rnd.Uniforme() < 0.1;
+        c.Bitonal = rnd.Uniforme() < 0.2;
+        c.LinhaCaneta = rnd.Uniforme() < 0.2;
         c.Fundo = rnd.Uniforme() < 0.15;
-        c.TracosQuebrados = rnd.Uniforme() < 0.2 ? 0.15 : 0.0;
+        c.TracosQuebrados = rnd.Uniforme() < 0.3 ? 0.2 : 0.0;
         c.Semente = rnd.Proximo();
         cmc7::GrayImage img = cmc7::sintetico::Gera(c).Imagem;
         if (rnd.Uniforme() < 0.3) {

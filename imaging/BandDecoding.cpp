@@ -932,6 +932,30 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 }
             }
         }
+        // The band opens with '<' and closes with ':': places beyond them
+        // that hold no confident character (a pen line running on, a mark)
+        // are not the band's.
+        if (!Coleta.Ativo) {
+            const auto certo = [&](std::size_t k, char c) {
+                return !branco[k] && finais[k].confianca >= ConfiancaMinima && (c == '\0' || finais[k].caractere == c);
+            };
+            std::size_t a = 0, b = finais.size();
+            while (a < b && !certo(a, '\0')) {
+                ++a;
+            }
+            while (b > a && !certo(b - 1, '\0')) {
+                --b;
+            }
+            const std::size_t corteIni = a < b && finais[a].caractere == '<' ? a : 0;
+            const std::size_t corteFim = b > a && finais[b - 1].caractere == ':' ? finais.size() - b : 0;
+            if (corteIni > 0 || corteFim > 0) {
+                finais.erase(finais.end() - static_cast<std::ptrdiff_t>(corteFim), finais.end());
+                finais.erase(finais.begin(), finais.begin() + static_cast<std::ptrdiff_t>(corteIni));
+                branco.erase(branco.end() - static_cast<std::ptrdiff_t>(corteFim), branco.end());
+                branco.erase(branco.begin(), branco.begin() + static_cast<std::ptrdiff_t>(corteIni));
+                ini += corteIni, fim -= corteFim;
+            }
+        }
         const auto simbolo = [&](std::size_t k) {
             return !branco[k] && finais[k].confianca >= ConfiancaMinima && traco::EhSimbolo(finais[k].caractere);
         };

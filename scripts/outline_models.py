@@ -211,7 +211,7 @@ def modelo(build):
     ferramenta = os.path.join(build, "bench", "cmc7_outline_features")
     dados = os.path.join(build, "outline-features.bin")
     if not os.environ.get("CMC7_REUSA_CARACTERISTICAS"):
-        subprocess.run([ferramenta, dados, "400", "900", "7"], check=True)
+        subprocess.run([ferramenta, dados, "400", "1200", "7"], check=True)
     x, y = le_caracteristicas(dados)
     print(len(x), "grades;", np.bincount(y, minlength=CLASSES).tolist())
     rng = np.random.default_rng(3)

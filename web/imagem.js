@@ -51,16 +51,18 @@ export function criaLeitorDeImagem(w) {
 
   /**
    * Reads the band in a picture: an ImageData, or {data, width, height}
-   * with 4 bytes a pixel (RGBA) or 1 (grey, 0 black).
+   * with 4 bytes a pixel (RGBA) or 1 (grey, 0 black).  With quadro, the
+   * picture is the next frame of a camera stream, read first where the
+   * previous reading found the band.
    */
-  function leImagem(imagem) {
+  function leImagem(imagem, { quadro = false } = {}) {
     const { data, width, height, canais } = confere(imagem);
     const area = w.cmc7_imagem_area(data.length);
     if (area === 0) {
       throw new RangeError(`leImagem: sem memória para uma imagem de ${width} × ${height}`);
     }
     bytes(area, data.length).set(data);
-    const lida = w.cmc7_le_imagem(width, height, canais) === 1;
+    const lida = w.cmc7_le_imagem(width, height, canais, quadro ? 1 : 0) === 1;
     // The call may have grown the memory: every view is taken afresh.
     const numeros = new Float64Array(memoria.buffer, w.cmc7_imagem_numeros());
     let p = 0;

@@ -129,9 +129,11 @@ export interface BandaDaImagem {
 /**
  * Reads the band in a picture of a cheque, at any place, scale and
  * orientation.  Throws a TypeError for what is not a picture and a
- * RangeError for one over PIXELS_MAX pixels.
+ * RangeError for one over PIXELS_MAX pixels.  With `quadro`, the picture
+ * is the next frame of a camera stream, read first where the previous
+ * reading found the band.
  */
-export declare function leImagem(imagem: Imagem): BandaDaImagem;
+export declare function leImagem(imagem: Imagem, opcoes?: { quadro?: boolean }): BandaDaImagem;
 
 /** A drawing refused by desenhaSvg. */
 export interface ErroDesenho extends RangeError {

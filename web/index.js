@@ -325,9 +325,12 @@ const imagens = criaLeitorDeImagem(w);
  * character, a confidence per character, the uncertain positions, the
  * band's corners in the picture, whether it was read (found, every
  * character confident, the check digits right), the reason when it was
- * not, and the engine's reading of the text.
+ * not, and the engine's reading of the text.  With {quadro: true} the
+ * picture is the next frame of a camera stream: it is read first along the
+ * line where the previous reading found the band, a fraction of a full
+ * search while the band stays in view.
  */
-export function leImagem(imagem) {
-  const r = imagens.leImagem(imagem);
+export function leImagem(imagem, opcoes) {
+  const r = imagens.leImagem(imagem, { quadro: opcoes?.quadro === true });
   return { ...r, leitura: leBanda(r.texto) };
 }

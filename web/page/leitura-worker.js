@@ -58,9 +58,9 @@ async function decodifica(arquivo) {
 
 // The reading, with the size of the picture as read (a photo's after its
 // orientation) and the milliseconds the reader took.
-function le(imagem) {
+function le(imagem, opcoes) {
   const inicio = performance.now();
-  const r = leImagem(imagem);
+  const r = leImagem(imagem, opcoes);
   return { ...r, largura: imagem.width, altura: imagem.height, ms: performance.now() - inicio };
 }
 
@@ -100,7 +100,8 @@ self.onmessage = async ({ data }) => {
       resultado = { ...le(pixels(bitmap)), vista };
       transferir.push(vista);
     } else if (data.tipo === 'quadro') {
-      resultado = le(pixels(data.bitmap));
+      // Frame after frame: read first where the last frame's band was.
+      resultado = le(pixels(data.bitmap), { quadro: true });
     } else if (data.tipo === 'pixels') {
       resultado = le(data.imagem);
     } else {

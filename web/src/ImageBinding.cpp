@@ -22,6 +22,8 @@ std::size_t gCapacity = 0;
 std::vector<double> gNumbers;
 std::string gText;
 std::string gReason;
+// The last reading, for the next frame of a camera stream.
+cmc7::BandaLida gAnterior;
 
 // RGBA to grey, in place: 8-bit luma with the Rec. 601 weights, each pixel
 // laid over white by its alpha (a transparent background reads as paper,
@@ -53,8 +55,10 @@ std::uint8_t* cmc7_imagem_area(std::size_t bytes)
 
 // Reads the band in the width x height picture of the area, with 1 (grey)
 // or 4 (RGBA) bytes a pixel, rows packed.  Returns 1 when the band was read
-// (found, every character confident, check digits right), else 0.
-int cmc7_le_imagem(int width, int height, int channels)
+// (found, every character confident, check digits right), else 0.  With
+// `frame` set, the picture is the next frame of a stream: it is read first
+// along the line where the previous reading found the band.
+int cmc7_le_imagem(int width, int height, int channels, int frame)
 {
     gNumbers.clear();
     gText.clear();
@@ -67,8 +71,10 @@ int cmc7_le_imagem(int width, int height, int channels)
         if (channels == 4) {
             ToGrey(gPixels, pixels);
         }
-        lida = cmc7::LeBandaImagem(cmc7::ImageView(gPixels, width, height, width));
+        const cmc7::ImageView view(gPixels, width, height, width);
+        lida = frame != 0 ? cmc7::LeBandaImagem(view, gAnterior) : cmc7::LeBandaImagem(view);
     }
+    gAnterior = lida;
     gNumbers.push_back(lida.Encontrada ? 1 : 0);
     gNumbers.push_back(lida.Lida() ? 1 : 0);
     for (const cmc7::Ponto& p : lida.Cantos) {

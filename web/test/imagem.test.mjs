@@ -32,10 +32,13 @@ function lidaCerta(r, banda = BANDA) {
 }
 
 describe('desenhaSvg', () => {
-  test('cada caractere são sete traços, em milímetros, e o texto fica no título', () => {
+  test('os traços cortados no contorno, 36 posições em milímetros, e o texto fica no título', () => {
     const svg = desenhaSvg(BANDA);
-    assert.match(svg, /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="[\d.]+mm" height="[\d.]+mm" viewBox="0 0 [\d.]+ [\d.]+">/);
-    assert.equal((svg.match(/<rect /g) ?? []).length, 1 + 7 * BANDA.length); // the white background, then the strokes
+    // 36 positions (a blank after the second '<' and after '>'): 35 pitches
+    // of 3.175 mm, the last character's 2.35 mm, 3 mm margins.
+    assert.match(svg, /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="119.475mm" height="8.85mm" viewBox="0 0 119.475 8.85">/);
+    // The white background, then at least one piece of each stroke.
+    assert.ok((svg.match(/<rect /g) ?? []).length > 1 + 7 * BANDA.length);
     assert.match(svg, /<title>Banda CMC-7: &lt;23728624&lt;0480001735&gt;946600982642:<\/title>/);
   });
 
@@ -95,8 +98,9 @@ describe('leImagem de um cheque', () => {
     ['a 300 dpi, de frente', { dpi: 300 }],
     ['a 300 dpi, de cabeça para baixo', { dpi: 300, rotacao: 180 }],
     ['a 300 dpi, virado 90 graus (mais alto que largo)', { dpi: 300, rotacao: 90 }],
-    ['um quadro de câmera: 260 dpi, torto, em perspectiva, luz desigual, ruído', {
-      dpi: 260, rotacao: 3, perspectiva: 0.05, luz: 0.4, ruido: 4, desfoque: 0.03, largura: 1280, altura: 720,
+    // The whole cheque in the frame (at 260 dpi its band would run past it).
+    ['um quadro de câmera: 220 dpi, torto, em perspectiva, luz desigual, ruído', {
+      dpi: 220, rotacao: 3, perspectiva: 0.05, luz: 0.4, ruido: 4, desfoque: 0.03, largura: 1280, altura: 720,
     }],
   ];
   for (const [nome, cena] of cenas) {
@@ -109,6 +113,19 @@ describe('leImagem de um cheque', () => {
       assert.deepEqual(leImagem(rgba(fig)), cinza);
     });
   }
+
+  test('quadros de câmera: o seguinte lido perto do anterior, e sem banda nada é inventado', () => {
+    const cena = { banda: BANDA, dpi: 220, rotacao: 2, ruido: 3, largura: 1280, altura: 720 };
+    lidaCerta(leImagem(gera(cena)));
+    const movida = gera({ ...cena, rotacao: 4, semente: 2 });
+    const seguinte = leImagem(movida, { quadro: true });
+    lidaCerta(seguinte);
+    cantosPerto(seguinte.cantos, movida.cantos, (cena.dpi / 25.4) * 1.5);
+    const vazio = { data: new Uint8Array(1280 * 720).fill(200), width: 1280, height: 720 };
+    const nada = leImagem(vazio, { quadro: true });
+    assert.equal(nada.encontrada, false);
+    assert.equal(nada.motivo, 'banda não encontrada');
+  });
 
   test('RGBA transparente conta como papel, não como tinta', () => {
     const fig = gera({ banda: BANDA, cheque: false, dpi: 300 });
