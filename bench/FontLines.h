@@ -100,38 +100,7 @@ inline GrayImage Degrada(const GrayImage& origem, const Degradacao& d, sintetico
             px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = static_cast<float>(soma / area);
         }
     }
-    const double sigma = d.DesfoqueMm * d.Dpi / 25.4;
-    if (sigma >= 0.05) {
-        const int r = static_cast<int>(std::ceil(3 * sigma));
-        std::vector<float> nucleo(static_cast<std::size_t>(2 * r + 1));
-        float total = 0;
-        for (int i = -r; i <= r; ++i) {
-            nucleo[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-            total += nucleo[static_cast<std::size_t>(i + r)];
-        }
-        for (float& v : nucleo) {
-            v /= total;
-        }
-        std::vector<float> tmp(px.size());
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                float s = 0;
-                for (int i = -r; i <= r; ++i) {
-                    s += nucleo[static_cast<std::size_t>(i + r)] * px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(std::clamp(x + i, 0, W - 1))];
-                }
-                tmp[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = s;
-            }
-        }
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                float s = 0;
-                for (int i = -r; i <= r; ++i) {
-                    s += nucleo[static_cast<std::size_t>(i + r)] * tmp[static_cast<std::size_t>(std::clamp(y + i, 0, H - 1)) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)];
-                }
-                px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = s;
-            }
-        }
-    }
+    sintetico::Desfoca(px, W, H, d.DesfoqueMm * d.Dpi / 25.4);
     GrayImage saida(W, H);
     for (std::size_t i = 0; i < px.size(); ++i) {
         const double v = px[i] + (d.Ruido > 0 ? d.Ruido * rnd.Normal() : 0.0);

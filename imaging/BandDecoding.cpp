@@ -926,7 +926,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                     r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
                 }
             } else if (o.caractere != '?' && (resolucao < 1.0f || nitidez >= 0.6f)) {
-                const float c = std::clamp((o.probabilidade - 0.9f) * 10.0f, 0.0f, 1.0f);
+                const float c = std::clamp((o.probabilidade - 0.96f) * 25.0f, 0.0f, 1.0f);
                 if (c > r.confianca) {
                     r.caractere = o.caractere, r.confianca = c;
                 }

@@ -12,12 +12,13 @@ namespace {
 BandaLida Resultado(leitor::Decodificada melhor)
 {
     BandaLida lida;
-    // A band: enough characters in a row, most of them read with confidence.
+    // A band: enough characters in a row, two in three of them read with
+    // confidence (a line of handwriting read as characters has fewer).
     std::size_t certos = 0;
     for (const float c : melhor.Confiancas) {
         certos += c >= leitor::ConfiancaMinima ? 1 : 0;
     }
-    if (!melhor.Encontrada || melhor.Texto.size() < 6 || 2 * certos < melhor.Texto.size()) {
+    if (!melhor.Encontrada || melhor.Texto.size() < 6 || 3 * certos < 2 * melhor.Texto.size()) {
         return lida;
     }
     lida.Encontrada = true;

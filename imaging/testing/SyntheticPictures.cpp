@@ -18,6 +18,47 @@ double Aleatorio::Normal()
     return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * std::numbers::pi * v);
 }
 
+void Desfoca(std::vector<float>& px, int w, int h, double sigma)
+{
+    if (sigma < 0.05) {
+        return;
+    }
+    const int r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<float> k(static_cast<std::size_t>(2 * r + 1));
+    float soma = 0;
+    for (int i = -r; i <= r; ++i) {
+        k[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+        soma += k[static_cast<std::size_t>(i + r)];
+    }
+    for (float& v : k) {
+        v /= soma;
+    }
+    std::vector<float> tmp(static_cast<std::size_t>(std::max(w, h)));
+    const auto idx = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float s = 0;
+            for (int i = -r; i <= r; ++i) {
+                s += k[static_cast<std::size_t>(i + r)] * px[idx(std::clamp(x + i, 0, w - 1), y)];
+            }
+            tmp[static_cast<std::size_t>(x)] = s;
+        }
+        std::copy(tmp.begin(), tmp.begin() + w, px.begin() + static_cast<std::ptrdiff_t>(idx(0, y)));
+    }
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            float s = 0;
+            for (int i = -r; i <= r; ++i) {
+                s += k[static_cast<std::size_t>(i + r)] * px[idx(x, std::clamp(y + i, 0, h - 1))];
+            }
+            tmp[static_cast<std::size_t>(y)] = s;
+        }
+        for (int y = 0; y < h; ++y) {
+            px[idx(x, y)] = tmp[static_cast<std::size_t>(y)];
+        }
+    }
+}
+
 namespace {
 
 constexpr double Pi = std::numbers::pi;
@@ -162,47 +203,6 @@ Homografia Inversa(const Homografia& m)
         m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
         m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
     return r;
-}
-
-void Desfoca(std::vector<float>& px, int w, int h, double sigma)
-{
-    if (sigma < 0.05) {
-        return;
-    }
-    const int r = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<float> k(static_cast<std::size_t>(2 * r + 1));
-    float soma = 0;
-    for (int i = -r; i <= r; ++i) {
-        k[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-        soma += k[static_cast<std::size_t>(i + r)];
-    }
-    for (float& v : k) {
-        v /= soma;
-    }
-    std::vector<float> tmp(static_cast<std::size_t>(std::max(w, h)));
-    const auto idx = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float s = 0;
-            for (int i = -r; i <= r; ++i) {
-                s += k[static_cast<std::size_t>(i + r)] * px[idx(std::clamp(x + i, 0, w - 1), y)];
-            }
-            tmp[static_cast<std::size_t>(x)] = s;
-        }
-        std::copy(tmp.begin(), tmp.begin() + w, px.begin() + static_cast<std::ptrdiff_t>(idx(0, y)));
-    }
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            float s = 0;
-            for (int i = -r; i <= r; ++i) {
-                s += k[static_cast<std::size_t>(i + r)] * px[idx(x, std::clamp(y + i, 0, h - 1))];
-            }
-            tmp[static_cast<std::size_t>(y)] = s;
-        }
-        for (int y = 0; y < h; ++y) {
-            px[idx(x, y)] = tmp[static_cast<std::size_t>(y)];
-        }
-    }
 }
 
 // Glyph-like marks of printed text: a few pen segments in a box.

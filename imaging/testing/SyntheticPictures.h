@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "BandReader.h"
 #include "ImageView.h"
@@ -45,6 +46,10 @@ struct Figura {
 
 // The picture of a scene.  The band text must be drawable.
 Figura Gera(const Cena& cena);
+
+// A gaussian blur of `sigma` pixels over a w x h raster of grey values, in
+// place (edges repeated).
+void Desfoca(std::vector<float>& px, int w, int h, double sigma);
 
 // A small deterministic generator (xorshift), the same everywhere.
 class Aleatorio {
