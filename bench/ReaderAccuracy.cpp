@@ -133,6 +133,87 @@ int Memoria(const char* caminho)
     return 0;
 }
 
+// Speed over varied pictures, never one: 20 cheques at 300 dpi drawn
+// independently (guilloche or not, printed text and handwriting above,
+// tilted, noisy), through PNG; 20 camera frames of 1280 x 720 (180 to 230
+// dpi, tilted, in perspective, uneven light), and each frame's next one (the
+// band moved a little) read near the previous band.  Each picture is read
+// three times and its fastest time kept; the table gives the median and
+// the slowest over the pictures, and how many were read.
+int VelocidadeVariada()
+{
+    Aleatorio r(77);
+    std::vector<double> cheques, quadros, seguintes;
+    int chequesLidos = 0, quadrosLidos = 0, seguintesLidos = 0;
+    const auto melhorDe3 = [](const auto& ler) {
+        double melhor = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const double t0 = Cpu();
+            ler();
+            melhor = std::min(melhor, Cpu() - t0);
+        }
+        return melhor;
+    };
+    for (int i = 0; i < 20; ++i) {
+        Cena c;
+        c.Banda = BandaAleatoria(r);
+        c.Dpi = 300, c.Largura = 2070, c.Altura = 945;
+        c.Fundo = r.Uniforme() < 0.5;
+        c.RotacaoGraus = r.Entre(-3, 3);
+        c.Ruido = r.Entre(1, 4);
+        c.Semente = r.Proximo();
+        const cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c);
+        bool lida = false;
+#ifdef CMC7_BENCH_ARQUIVOS
+        std::vector<std::uint8_t> bytes;
+        std::string erro;
+        (void)cmc7::CodificaPng(f.Imagem.view(), 300, bytes, erro);
+        cheques.push_back(melhorDe3([&] {
+            cmc7::GrayImage img;
+            (void)cmc7::LeBytesImagem(bytes, [&](cmc7::PaginaImagem&& p) { img = std::move(p.Imagem); });
+            lida = cmc7::LeBandaImagem(img.view()).Lida();
+        }));
+#else
+        cheques.push_back(melhorDe3([&] { lida = cmc7::LeBandaImagem(f.Imagem.view()).Lida(); }));
+#endif
+        chequesLidos += lida ? 1 : 0;
+    }
+    for (int i = 0; i < 20; ++i) {
+        Cena c;
+        c.Banda = BandaAleatoria(r);
+        c.Dpi = r.Entre(180, 230), c.Largura = 1280, c.Altura = 720;
+        c.RotacaoGraus = r.Entre(-5, 5);
+        c.Perspectiva = r.Entre(0, 0.08);
+        c.Luz = r.Entre(0, 0.4);
+        c.Ruido = r.Entre(2, 5);
+        c.DesfoqueMm = r.Entre(0.01, 0.04);
+        c.Semente = r.Proximo();
+        const cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c);
+        cmc7::BandaLida b;
+        quadros.push_back(melhorDe3([&] { b = cmc7::LeBandaImagem(f.Imagem.view()); }));
+        quadrosLidos += b.Lida() ? 1 : 0;
+        c.RotacaoGraus += r.Entre(-1, 1);
+        c.Semente = r.Proximo();
+        const cmc7::sintetico::Figura g = cmc7::sintetico::Gera(c);
+        bool lida = false;
+        seguintes.push_back(melhorDe3([&] { lida = cmc7::LeBandaImagem(g.Imagem.view(), b).Lida(); }));
+        seguintesLidos += lida ? 1 : 0;
+    }
+    std::printf("\n| conjunto | imagens | ms de um núcleo, mediana | a mais lenta | lidas |\n|---|---|---|---|---|\n");
+    const auto linha = [](const char* nome, std::vector<double> ms, int lidas) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("| %s | %zu | %.1f | %.1f | %d |\n", nome, ms.size(), ms[ms.size() / 2], ms.back(), lidas);
+    };
+#ifdef CMC7_BENCH_ARQUIVOS
+    linha("cheques de 300 dpi variados, com a decodificação do PNG", cheques, chequesLidos);
+#else
+    linha("cheques de 300 dpi variados", cheques, chequesLidos);
+#endif
+    linha("quadros de 1280 × 720, procurando a banda", quadros, quadrosLidos);
+    linha("o quadro seguinte, perto da banda anterior", seguintes, seguintesLidos);
+    return 0;
+}
+
 int Velocidade(int execucoes)
 {
     struct Caso {
@@ -189,7 +270,7 @@ int Velocidade(int execucoes)
         std::printf("| %s | %d × %d | %.1f | %.1f | %s |\n", c.nome, f.Imagem.width, f.Imagem.height,
                     total[total.size() / 2], leitura[leitura.size() / 2], lida ? "sim" : "não");
     }
-    return 0;
+    return VelocidadeVariada();
 }
 
 } // namespace
