@@ -134,7 +134,7 @@ try "5 6 7 8 9"                            "cmc7 gera --tipo "
 try ""                                     "cmc7 gera --banco "
 try "--compe --conta --cheque"             "cmc7 digitos --c"
 try ""                                     "cmc7 desconhecido --f"
-try "--banda --dpi --saida --help"         "cmc7 desenha --"
+try "--banda --dpi --saida --sem-brancos --help" "cmc7 desenha --"
 try "200 300 600"                          "cmc7 desenha --dpi "
 try "--formato --help"                     "cmc7 le-imagem --"
 # Options with a value once; gera's fields from --arquivo or from options.
