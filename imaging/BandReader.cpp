@@ -34,17 +34,14 @@ BandaLida Resultado(leitor::Decodificada melhor)
     return lida;
 }
 
-} // namespace
-
-BandaLida LeBandaImagem(ImageView imagem)
+// The search over the whole picture.  A small picture (a cheque at 85 to
+// 150 dpi) is searched again at twice its size when no whole band came from
+// the first look, unless it is a camera frame: there the band is framed
+// close, and a frame without a band must not cost a second search.
+BandaLida Procura(ImageView imagem, bool ampliar)
 {
-    if (imagem.empty() || imagem.stride < imagem.width) {
-        return {};
-    }
     leitor::Decodificada melhor;
-    // A small picture (a cheque at 85 to 150 dpi, a frame) is searched
-    // again at twice its size when no whole band came from the first look.
-    const bool pequena = static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
+    const bool pequena = ampliar && static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
     for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
         for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, volta == 0 ? 10 : 6, volta == 1)) {
             leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
@@ -61,6 +58,16 @@ BandaLida LeBandaImagem(ImageView imagem)
         }
     }
     return Resultado(std::move(melhor));
+}
+
+} // namespace
+
+BandaLida LeBandaImagem(ImageView imagem)
+{
+    if (imagem.empty() || imagem.stride < imagem.width) {
+        return {};
+    }
+    return Procura(imagem, true);
 }
 
 BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior)
@@ -85,7 +92,7 @@ BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior)
             }
         }
     }
-    return LeBandaImagem(imagem);
+    return Procura(imagem, false);
 }
 
 std::string MotivoLeitura(const BandaLida& lida)

@@ -48,7 +48,8 @@ BandaLida LeBandaImagem(ImageView imagem);
 // Reads a frame of a camera stream: the line where the previous frame's
 // band was found is read first, and the whole picture is searched only
 // when no whole band lies there any more: a fraction of the search's time
-// while the band stays in view.
+// while the band stays in view.  A frame is searched at its own size only
+// (frame the band close), so a frame without a band costs one search.
 BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior);
 
 // Why a reading is not a valid band, in Portuguese: "banda não encontrada",
