@@ -292,7 +292,7 @@ struct Leitura1 {
 
 // Decodes one character from the profiles (grey, 0 black).
 Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfis, const Lugar& l, double passo,
-                             const std::vector<Padrao>& padroes, bool soMediana)
+                             const std::vector<Padrao>& padroes)
 {
     const double span0 = l.ultimo - l.primeiro;
     const double curto = span0 / 7.2;
@@ -300,7 +300,7 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     std::array<std::array<int, 3>, Codigos> ajustes;
     ajustes.fill({-1, 0, 0});
     const double centro = (l.primeiro + l.ultimo) / 2;
-    for (std::size_t p = 0; p < (soMediana ? 1u : Perfis); ++p) {
+    for (std::size_t p = 0; p < Perfis; ++p) {
         const std::vector<float>& perfil = perfis[p];
         // Local white and ink: white from the gaps around the character.
         float branco = 0, tinta = 255;
@@ -353,10 +353,6 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     // Each code's notes over the profiles, the highest and lowest dropped.
     std::array<float, Codigos> total{};
     for (int c = 0; c < Codigos; ++c) {
-        if (soMediana) {
-            total[static_cast<std::size_t>(c)] = notas[0][static_cast<std::size_t>(c)];
-            continue;
-        }
         std::array<float, Perfis> v{};
         for (std::size_t p = 0; p < Perfis; ++p) {
             v[p] = notas[p][static_cast<std::size_t>(c)];
@@ -819,10 +815,8 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     };
     static const std::vector<Padrao> padroes = Padroes();
 
-    // Both reading ways: along the line, and turned half round.
-    // One reading way: along the line (0) or turned half round (1); a
-    // quick reading looks at the median profile only.
-    const auto le = [&](int sentido, bool rapida) {
+    // One reading way: along the line (0) or turned half round (1).
+    const auto le = [&](int sentido) {
         Decodificada d;
         std::array<std::vector<float>, Perfis> p = perfis;
         if (sentido == 1) {
@@ -859,7 +853,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         const float tintaMediana = ordemTodas[ordemTodas.size() / 2];
         std::vector<Leitura1> lidas;
         for (std::size_t k = 0; k < lugares.size(); ++k) {
-            lidas.push_back(resolucao > 0 && tinta[k] >= 0.2f * tintaMediana ? DecodificaCaractere(p, lugares[k], passo, padroes, rapida)
+            lidas.push_back(resolucao > 0 && tinta[k] >= 0.2f * tintaMediana ? DecodificaCaractere(p, lugares[k], passo, padroes)
                                                                             : Leitura1{});
         }
         // A character whose strokes stand out far less than the band's
@@ -905,8 +899,9 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             Leitura1& r = finais[k];
             const float nitidez = tipica > 0 ? std::clamp((r.nota / tipica - 0.4f) / 0.3f, 0.0f, 1.0f) : 0.0f;
             r.confianca *= nitidez;
-            // Below about 200 dpi a stroke is barely a pixel wide and the
-            // places of the strokes are less sure.
+            // Below about 190 dpi a stroke is barely a pixel wide and the
+            // places of the strokes are less sure; below about 130 none is
+            // resolved.
             r.confianca *= resolucao;
             branco[k] = tinta[ini + k] < 0.25f * tintaTipica;
             if (branco[k] || !ModeloContornoTreinado()) {
@@ -914,7 +909,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
             // The outline reading.  Where the strokes are read, it must not
             // say another character; where they are not (merged below about
-            // 150 dpi, or a code no cheque prints), it reads alone, and only
+            // 130 dpi, a code no cheque prints, a loose fit), it reads alone, and only
             // when it is sure.  A place whose strokes stand out far less
             // than the band's usual (a smudge) is never read by its outline
             // where the strokes are resolved.
@@ -936,14 +931,12 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         // that hold no confident character (a pen line running on, a mark)
         // are not the band's.
         if (!Coleta.Ativo) {
-            const auto certo = [&](std::size_t k, char c) {
-                return !branco[k] && finais[k].confianca >= ConfiancaMinima && (c == '\0' || finais[k].caractere == c);
-            };
+            const auto certo = [&](std::size_t k) { return !branco[k] && finais[k].confianca >= ConfiancaMinima; };
             std::size_t a = 0, b = finais.size();
-            while (a < b && !certo(a, '\0')) {
+            while (a < b && !certo(a)) {
                 ++a;
             }
-            while (b > a && !certo(b - 1, '\0')) {
+            while (b > a && !certo(b - 1)) {
                 --b;
             }
             const std::size_t corteIni = a < b && finais[a].caractere == '<' ? a : 0;
@@ -988,8 +981,8 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 finais[k].confianca = 0;
             }
             const Leitura1& r = finais[k];
-            d.Grades.push_back(grade(lugares[ini + k], sentido));
             if (Coleta.Ativo) {
+                d.Grades.push_back(grade(lugares[ini + k], sentido));
                 for (const auto& [desloca, alarga] : {std::pair{-0.05, 1.0}, {0.05, 1.0}, {0.0, 0.95}, {0.0, 1.05}}) {
                     Lugar l = lugares[ini + k];
                     const double span = l.ultimo - l.primeiro, meio = (l.primeiro + l.ultimo) / 2 + desloca * span;
@@ -1029,11 +1022,11 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     // Along the line first; turned half round only when that is not a
     // whole band.
     if (Coleta.Ativo) {
-        return le(candidato.dx >= 0 ? 0 : 1, false);
+        return le(candidato.dx >= 0 ? 0 : 1);
     }
-    saida = le(0, false);
+    saida = le(0);
     if (saida.Qualidade < 1000) {
-        Decodificada outra = le(1, false);
+        Decodificada outra = le(1);
         if (outra.Qualidade > saida.Qualidade) {
             saida = std::move(outra);
         }

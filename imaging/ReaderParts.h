@@ -36,8 +36,8 @@ struct Decodificada {
     std::vector<float> Confiancas;
     std::array<Ponto, 4> Cantos{};
     double Qualidade = 0;           // to choose among candidates
-    // Each character's outline grid, in the order of Texto (for building
-    // the outline model offline).
+    // Each character's outline grid, in the order of Texto, gathered only
+    // for building the outline model offline (see Coleta).
     std::vector<GradeContorno> Grades;
     // Grids that hold no character (blank places, halfway between two
     // places), gathered only for the outline model.
