@@ -5,7 +5,8 @@
 //
 // Reads the font lines 0 to 399 (the rest are kept for the benchmark)
 // at their own resolution and at random lower ones, and FAIXAS generated
-// bands with outlines, blanks and print variation at 80 to 400 dpi; each
+// bands with outlines, blanks and print variation at 80 to 400 dpi (half
+// of them below 150 dpi); each
 // picture blurred, noisy and sometimes through JPEG.  Every line is read
 // by the reader's own steps; where its places match the characters, each
 // character's grid (five per place: as found, and a little off) is written
@@ -103,7 +104,9 @@ int main(int argc, char** argv)
         }
         for (int v = 0; v < 3; ++v) {
             cmc7::bench::Degradacao d;
-            d.Dpi = v == 0 ? cmc7::bench::DpiLinhasFonte : std::exp(rnd.Entre(std::log(80.0), std::log(260.0)));
+            // Half the reduced pictures at 80 to 150 dpi, where only the
+            // outline reads.
+            d.Dpi = v == 0 ? cmc7::bench::DpiLinhasFonte : std::exp(rnd.Entre(std::log(80.0), std::log(v == 1 ? 150.0 : 260.0)));
             d.DesfoqueMm = rnd.Entre(0.0, 0.09);
             d.Ruido = rnd.Entre(0.0, 8.0);
             d.Jpeg = rnd.Uniforme() < 0.4 ? static_cast<int>(rnd.Entre(55, 92)) : 0;
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
         cmc7::sintetico::Cena c;
         c.Banda = TCMC7::GeraCMC7(Digitos(rnd, 3), Digitos(rnd, 4), Digitos(rnd, 3), Digitos(rnd, 6), Digitos(rnd, 10), "5", "");
         c.Cheque = false;
-        c.Dpi = std::exp(rnd.Entre(std::log(80.0), std::log(400.0)));
+        c.Dpi = std::exp(rnd.Entre(std::log(80.0), std::log(i % 2 == 0 ? 150.0 : 400.0)));
         c.DesfoqueMm = rnd.Entre(0.02, 0.09);
         c.Ruido = rnd.Entre(0.0, 8.0);
         c.RotacaoGraus = rnd.Entre(-4, 4);

@@ -233,7 +233,8 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
 // centres, as first estimated.
 struct Lugar {
     double primeiro = 0, ultimo = 0;
-    bool medido = false; // from the character's own ink, not filled in
+    bool medido = false;     // from the character's own ink, not filled in
+    bool naCorrida = false;  // within a run of ink, placed by the run's width
 };
 
 // The stroke pattern of every code: the 7 stroke centres and 6 midpoints
@@ -459,7 +460,7 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
     std::size_t i = 0;
     while (i < vagas.size()) {
         std::vector<double> centros{vagas[i].centro};
-        std::vector<bool> medidas{vagas[i].medida};
+        std::vector<bool> medidas{vagas[i].medida}, deCorrida{true};
         std::size_t j = i + 1;
         for (; j < vagas.size(); ++j) {
             const double d = (vagas[j].centro - centros.back()) / passo;
@@ -470,9 +471,11 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             for (int f = 1; f < static_cast<int>(k); ++f) {
                 centros.push_back(centros.back() + (vagas[j].centro - centros.back()) / (k - f + 1));
                 medidas.push_back(false);
+                deCorrida.push_back(false);
             }
             centros.push_back(vagas[j].centro);
             medidas.push_back(vagas[j].medida);
+            deCorrida.push_back(true);
         }
         if (centros.size() > melhor.size()) {
             melhor.clear();
@@ -481,6 +484,7 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
                 l.primeiro = centros[q] - 0.3465 * passo;
                 l.ultimo = centros[q] + 0.3465 * passo;
                 l.medido = medidas[q];
+                l.naCorrida = deCorrida[q];
                 melhor.push_back(l);
             }
         }
@@ -540,6 +544,21 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             const double meio = (a.primeiro + a.ultimo + b.primeiro + b.ultimo) / 4;
             if (std::abs((melhor[q].primeiro + melhor[q].ultimo) / 2 - meio) > 0.08 * passo) {
                 melhor[q].medido = false;
+                melhor[q].naCorrida = false;
+            }
+        }
+    }
+    // A place within a run that lies far off a pitch from a neighbour was
+    // placed by a run that is not the characters' (a blank run into a
+    // symbol, a mark).
+    for (std::size_t q = 0; q < melhor.size(); ++q) {
+        const auto meio = [&](std::size_t k) { return (melhor[k].primeiro + melhor[k].ultimo) / 2; };
+        if (!melhor[q].naCorrida || melhor[q].medido) {
+            continue;
+        }
+        for (const std::size_t v : {q - 1, q + 1}) {
+            if (v < melhor.size() && std::abs(std::abs(meio(v) - meio(q)) - passo) > 0.2 * passo) {
+                melhor[q].naCorrida = false;
             }
         }
     }
@@ -575,6 +594,11 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         double c = (melhor[q].primeiro + melhor[q].ultimo) / 2;
         if (a >= 0 && b < static_cast<std::ptrdiff_t>(melhor.size())) {
             c = centro(a) + (centro(b) - centro(a)) * static_cast<double>(qq - a) / static_cast<double>(b - a);
+        } else if (melhor[q].naCorrida) {
+            // Beyond the last measured place, within a run of characters
+            // merged together (below about 130 dpi, most of the band): the
+            // run's own width places it better than a pitch carried over
+            // many places, whose small error grows with each.
         } else if (a >= 0) {
             c = centro(a) + PassoJunto(a, -1) * static_cast<double>(qq - a);
         } else if (b < static_cast<std::ptrdiff_t>(melhor.size())) {
@@ -651,6 +675,26 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     Moldura m{};
     if (!Refina(img, candidato, m)) {
         return saida;
+    }
+    // A candidate found on part of the band (a short piece, its way a
+    // little off) loses the band's far ends outside its strip: look again
+    // along the line the band's own top and bottom give, while that finds
+    // more of it, or straightens a way clearly off.
+    for (int volta = 0; volta < 2; ++volta) {
+        const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
+        if (std::abs(inclina) <= 0.004) {
+            break;
+        }
+        const Ponto centro = m.Em(meio, (m.Topo(meio) + m.Base(meio)) / 2);
+        const double dx = m.dx + inclina * m.nx, dy = m.dy + inclina * m.ny, n = std::hypot(dx, dy);
+        Candidato c = candidato;
+        c.cx = centro.x, c.cy = centro.y, c.dx = dx / n, c.dy = dy / n;
+        Moldura outra{};
+        const double antes = m.u1 - m.u0;
+        if (!Refina(img, c, outra) || !(outra.u1 - outra.u0 > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
+            break;
+        }
+        m = outra;
     }
     const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
     // Small prints are sampled every half pixel along the band, so the
@@ -903,7 +947,13 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             // places of the strokes are less sure; below about 130 none is
             // resolved.
             r.confianca *= resolucao;
-            branco[k] = tinta[ini + k] < 0.25f * tintaTipica;
+            // Or a place whose strokes read nothing and whose outline is
+            // surely no character: below about 130 dpi merged strokes vary
+            // little too, and a blank's JPEG noise can vary as much.
+            const LeituraContorno& vazio = contornos[ini + k];
+            branco[k] = tinta[ini + k] < 0.25f * tintaTipica ||
+                        (ModeloContornoTreinado() && r.confianca < ConfiancaMinima && vazio.caractere == '?' &&
+                         vazio.probabilidade >= 0.95f);
             if (branco[k] || !ModeloContornoTreinado()) {
                 continue;
             }
@@ -975,7 +1025,13 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 while (b + 1 < finais.size() && branco[b]) {
                     ++b;
                 }
-                if ((!branco[a] && simbolo(a)) || (!branco[b] && simbolo(b))) {
+                // Also where the band's layout puts a blank: after its
+                // tenth and its twenty-first character, when that
+                // character is the symbol or was not made out.
+                const std::size_t feitos = d.Texto.size();
+                const bool lugarDeBranco = (feitos == 10 && (d.Texto[9] == '<' || d.Texto[9] == '?')) ||
+                                           (feitos == 21 && (d.Texto[20] == '>' || d.Texto[20] == '?'));
+                if ((!branco[a] && simbolo(a)) || (!branco[b] && simbolo(b)) || (lugarDeBranco && d.Texto[0] == '<')) {
                     continue;
                 }
                 finais[k].confianca = 0;
@@ -1000,7 +1056,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         // The band's own frame ('<' first, ':' last) and its check digits
         // tell the reading way when the confidences alone do not.
         d.Qualidade = soma + (d.Texto.front() == '<' ? 0.5 : 0) + (d.Texto.back() == ':' ? 0.5 : 0);
-        if (d.Texto.find('?') == std::string::npos && TCMC7::LeBanda(d.Texto).Valida) {
+        if (d.Texto.find('?') == std::string::npos && TCMC7::LeBanda(d.Texto).Valida && TCMC7::FormatoImpresso(d.Texto)) {
             d.Qualidade += 1000;
         }
         // Corners, in reading order, back in the picture.

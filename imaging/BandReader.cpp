@@ -34,6 +34,59 @@ BandaLida Resultado(leitor::Decodificada melhor)
     return lida;
 }
 
+// Two readings of the same band (two candidates on it, or the picture
+// looked at twice) can each miss characters the other reads: where every
+// character read with confidence in both agrees, and the bands lie in the
+// same place, each missing character is taken from the other.  The check
+// digits still judge the result.
+bool Junta(leitor::Decodificada& melhor, const leitor::Decodificada& outra)
+{
+    if (outra.Texto.size() != melhor.Texto.size() || outra.Confiancas.size() != outra.Texto.size() ||
+        melhor.Confiancas.size() != melhor.Texto.size()) {
+        return false;
+    }
+    const auto centro = [](const std::array<Ponto, 4>& k) {
+        return Ponto{(k[0].x + k[1].x + k[2].x + k[3].x) / 4, (k[0].y + k[1].y + k[2].y + k[3].y) / 4};
+    };
+    const auto& k = melhor.Cantos;
+    const double altura = (std::hypot(k[3].x - k[0].x, k[3].y - k[0].y) + std::hypot(k[2].x - k[1].x, k[2].y - k[1].y)) / 2;
+    const Ponto a = centro(melhor.Cantos), b = centro(outra.Cantos);
+    // Same place, same reading way.
+    const double ex = k[1].x - k[0].x, ey = k[1].y - k[0].y, fx = outra.Cantos[1].x - outra.Cantos[0].x,
+                 fy = outra.Cantos[1].y - outra.Cantos[0].y;
+    if (std::hypot(a.x - b.x, a.y - b.y) > altura || ex * fx + ey * fy <= 0) {
+        return false;
+    }
+    std::string texto = melhor.Texto;
+    std::vector<float> confiancas = melhor.Confiancas;
+    bool ganhou = false;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const bool um = melhor.Confiancas[i] >= leitor::ConfiancaMinima, outro = outra.Confiancas[i] >= leitor::ConfiancaMinima;
+        if (um && outro && melhor.Texto[i] != outra.Texto[i]) {
+            return false;
+        }
+        if (!um && outro) {
+            texto[i] = outra.Texto[i], confiancas[i] = outra.Confiancas[i];
+            ganhou = true;
+        }
+    }
+    if (!ganhou) {
+        return false;
+    }
+    double soma = 0;
+    for (const float c : confiancas) {
+        soma += c;
+    }
+    melhor.Texto = std::move(texto);
+    melhor.Confiancas = std::move(confiancas);
+    melhor.Qualidade = soma + (melhor.Texto.front() == '<' ? 0.5 : 0) + (melhor.Texto.back() == ':' ? 0.5 : 0) +
+                       (melhor.Texto.find('?') == std::string::npos && TCMC7::LeBanda(melhor.Texto).Valida &&
+                                TCMC7::FormatoImpresso(melhor.Texto)
+                            ? 1000
+                            : 0);
+    return true;
+}
+
 // The search over the whole picture.  A small picture (a cheque at 85 to
 // 150 dpi) is searched again at twice its size when no whole band came from
 // the first look, unless it is a camera frame: there the band is framed
@@ -41,18 +94,29 @@ BandaLida Resultado(leitor::Decodificada melhor)
 BandaLida Procura(ImageView imagem, bool ampliar)
 {
     leitor::Decodificada melhor;
+    std::vector<leitor::Decodificada> lidas;
     const bool pequena = ampliar && static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
     for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
-        for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, volta == 0 ? 10 : 6, volta == 1)) {
+        for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, 10, volta == 1)) {
             leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
             if (!d.Encontrada) {
                 continue;
             }
             const bool completa = d.Qualidade >= 1000;
             if (d.Qualidade > melhor.Qualidade) {
-                melhor = std::move(d);
+                std::swap(melhor, d);
             }
             if (completa) {
+                break;
+            }
+            if (d.Encontrada && d.Texto.size() >= 30) {
+                lidas.push_back(std::move(d));
+            }
+        }
+    }
+    if (melhor.Qualidade < 1000) {
+        for (const leitor::Decodificada& d : lidas) {
+            if (Junta(melhor, d) && melhor.Qualidade >= 1000) {
                 break;
             }
         }

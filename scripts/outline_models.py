@@ -115,7 +115,7 @@ def contornos():
 
 ENTRADAS = 144
 CLASSES = 14
-OCULTAS = 48
+OCULTAS = 64
 
 
 def le_caracteristicas(caminho):
@@ -171,10 +171,12 @@ def treina(x, y, semente=1, epocas=40, lote=512, taxa=2e-3, l2=1e-5):
     return media, escala, params
 
 
-def preve(modelo, x):
+def probabilidades(modelo, x):
     media, escala, (w1, b1, w2, b2) = modelo
     h = np.maximum(0, ((x - media) * escala) @ w1.T + b1)
-    return (h @ w2.T + b2).argmax(axis=1)
+    z = h @ w2.T + b2
+    p = np.exp(z - z.max(axis=1, keepdims=True))
+    return p / p.sum(axis=1, keepdims=True)
 
 
 def escreve_modelo(modelo, amostras):
@@ -211,7 +213,7 @@ def modelo(build):
     ferramenta = os.path.join(build, "bench", "cmc7_outline_features")
     dados = os.path.join(build, "outline-features.bin")
     if not os.environ.get("CMC7_REUSA_CARACTERISTICAS"):
-        subprocess.run([ferramenta, dados, "400", "1200", "7"], check=True)
+        subprocess.run([ferramenta, dados, "400", "2400", "7"], check=True)
     x, y = le_caracteristicas(dados)
     print(len(x), "grades;", np.bincount(y, minlength=CLASSES).tolist())
     rng = np.random.default_rng(3)
@@ -219,8 +221,14 @@ def modelo(build):
     corte = len(x) // 10
     teste, treino = ordem[:corte], ordem[corte:]
     m = treina(x[treino], y[treino])
-    acerto = (preve(m, x[teste]) == y[teste]).mean()
-    print("acerto nas grades deixadas de fora: %.4f" % acerto)
+    p = probabilidades(m, x[teste])
+    classe, certeza = p.argmax(axis=1), p.max(axis=1)
+    print("acerto nas grades deixadas de fora: %.4f" % (classe == y[teste]).mean())
+    # What the reader takes alone: a character at 0.98 or more.
+    seguras = (certeza >= 0.98) & (classe < 13)
+    print("lidas com certeza: %.4f dos caracteres; erradas entre elas: %d de %d" % (
+        (seguras & (y[teste] < 13)).sum() / max(1, (y[teste] < 13).sum()),
+        (seguras & (classe != y[teste])).sum(), seguras.sum()))
     escreve_modelo(treina(x, y), len(x))
 
 

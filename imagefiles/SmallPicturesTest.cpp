@@ -1,0 +1,50 @@
+// Whole cheques as they circulate by e-mail and on the web: 85 to 100 dpi,
+// a little askew, through JPEG.  The band is 10 pixels high among printed
+// lines and handwriting, its strokes merged into the characters' outlines;
+// every one must read exactly, and none wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BandReader.h"
+#include "CMC7.h"
+#include "ImageFiles.h"
+#include "SyntheticPictures.h"
+
+using namespace cmc7;
+
+namespace {
+
+TEST(ChequesPequenos, LidosPeloJpegComoCirculam)
+{
+    sintetico::Aleatorio r(2026);
+    const auto digitos = [&](int n) {
+        std::string d;
+        for (int k = 0; k < n; ++k) {
+            d += static_cast<char>('0' + r.Proximo() % 10);
+        }
+        return d;
+    };
+    for (int i = 0; i < 12; ++i) {
+        sintetico::Cena c;
+        c.Banda = TCMC7::GeraCMC7(digitos(3), digitos(4), digitos(3), digitos(6), digitos(10), "5", "");
+        c.Semente = r.Proximo();
+        c.Dpi = i % 3 == 2 ? 100 : 85;
+        c.DesfoqueMm = r.Entre(0.03, 0.08);
+        c.Ruido = r.Entre(1, 4);
+        c.RotacaoGraus = r.Entre(-3, 3);
+        const int qualidade = static_cast<int>(r.Entre(60, 90));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Dpi)) + " dpi, JPEG " + std::to_string(qualidade) + ", seed " + std::to_string(c.Semente));
+        std::vector<std::uint8_t> jpeg;
+        std::string erro;
+        ASSERT_TRUE(CodificaJpeg(sintetico::Gera(c).Imagem.view(), qualidade, jpeg, erro)) << erro;
+        GrayImage lida;
+        ASSERT_EQ(LeBytesImagem(jpeg, [&](PaginaImagem&& p) { lida = std::move(p.Imagem); }), "");
+        const BandaLida b = LeBandaImagem(lida.view());
+        EXPECT_EQ(b.Texto, c.Banda) << MotivoLeitura(b);
+        EXPECT_TRUE(b.Lida());
+    }
+}
+
+} // namespace
