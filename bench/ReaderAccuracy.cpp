@@ -328,6 +328,14 @@ int main(int argc, char** argv)
         {"125 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 125, 125); }},
         {"100 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 100, 100); }},
         {"85 dpi, desfoque 0,03–0,08 mm, JPEG 60–90", [](Cena& c, Aleatorio& r) { Pequena(c, r, 85, 85); }},
+        {"foto à mão reduzida, 100–150 dpi, JPEG 60–90",
+         [](Cena& c, Aleatorio& r) {
+             Pequena(c, r, 100, 150);
+             c.RotacaoGraus = r.Entre(-10, 10);
+             c.Perspectiva = r.Entre(0.05, 0.15);
+             c.Luz = r.Entre(0.2, 0.5);
+             c.Fundo = r.Uniforme() < 0.5;
+         }},
         {"300 dpi, sem as posições em branco", [](Cena& c, Aleatorio&) { c.Brancos = false; c.Ruido = 3; }},
         // Beyond the targets: here a doubtful band must be rejected, never read wrong.
         {"além: desfoque 0,10–0,15 mm", [](Cena& c, Aleatorio& r) { c.DesfoqueMm = r.Entre(0.10, 0.15); c.Ruido = 3; }},

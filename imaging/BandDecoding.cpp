@@ -962,7 +962,9 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             // 130 dpi, a code no cheque prints, a loose fit), it reads alone, and only
             // when it is sure.  A place whose strokes stand out far less
             // than the band's usual (a smudge) is never read by its outline
-            // where the strokes are resolved.
+            // as a digit where the strokes are resolved; a symbol may be (a
+            // pen line through the opening '<'), as the band's layout then
+            // checks where it stands.
             const LeituraContorno& o = contornos[ini + k];
             if (r.confianca >= ConfiancaMinima) {
                 if (o.caractere != r.caractere && o.probabilidade >= 0.5f) {
@@ -970,7 +972,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 } else {
                     r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
                 }
-            } else if (o.caractere != '?' && (resolucao < 1.0f || nitidez >= 0.6f)) {
+            } else if (o.caractere != '?' && (resolucao < 1.0f || nitidez >= 0.6f || traco::EhSimbolo(o.caractere))) {
                 const float c = std::clamp((o.probabilidade - 0.96f) * 25.0f, 0.0f, 1.0f);
                 if (c > r.confianca) {
                     r.caractere = o.caractere, r.confianca = c;
@@ -1016,6 +1018,14 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                     d.GradesVazias.push_back(grade(lugares[ini + k], sentido));
                     continue;
                 }
+            }
+            if (!branco[k] && !Coleta.Ativo && finais[k].confianca < ConfiancaMinima && ModeloContornoTreinado() &&
+                contornos[ini + k].caractere == '?' && !d.Texto.empty() && d.Texto[0] == '<' &&
+                ((d.Texto.size() == 10 && d.Texto[9] == '<') || (d.Texto.size() == 21 && d.Texto[20] == '>'))) {
+                // Where the band's layout puts a blank, right after the
+                // symbol: a place whose outline is most likely no character
+                // is that blank (its paper lit unevenly, a pattern behind).
+                continue;
             }
             if (branco[k]) {
                 std::size_t a = k, b = k;
