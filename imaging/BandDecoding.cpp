@@ -53,6 +53,7 @@ struct Moldura {
     double cx, cy, dx, dy, nx, ny;
     double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
     double u0 = 0, u1 = 0;
+    int meia = 0; // the half height of the strip searched across the line
     Ponto Em(double u, double v) const { return {cx + u * dx + v * nx, cy + u * dy + v * ny}; }
     double Topo(double u) const { return a0 + a1 * u; }
     double Base(double u) const { return b0 + b1 * u; }
@@ -118,31 +119,43 @@ bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const st
     return true;
 }
 
-// Finds the band's top and bottom along the line and its extent.
-bool Refina(ImageView img, const Candidato& c, Moldura& m)
+// Finds the band's top and bottom along the line and its extent, within
+// alcance of the candidate's centre when given.
+bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0)
 {
     m.cx = c.cx, m.cy = c.cy, m.dx = c.dx, m.dy = c.dy, m.nx = -c.dy, m.ny = c.dx;
     double umin = 0, umax = 0;
     if (!Corta(img, m, umin, umax)) {
         return false;
     }
-    const int nu = static_cast<int>(umax - umin);
-    int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura));
+    if (alcance > 0) {
+        umin = std::max(umin, -alcance), umax = std::min(umax, alcance);
+        if (umax - umin <= 8) {
+            return false;
+        }
+    }
+    // A large print (a photo close up) is sampled every other pixel: its
+    // strokes are several pixels wide, and this step only finds where the
+    // band runs.
+    const double grao = c.espessura >= 60 ? 2.0 : 1.0;
+    const int nu = static_cast<int>((umax - umin) / grao);
+    int meia = static_cast<int>(std::max(10.0, 2.0 * c.espessura) / grao);
     // The strip sampled here is bounded by half a float per picture pixel
     // (at least a megabyte, at most 3 million floats), so the reader's
     // memory follows the picture's size.
     const long long teto = std::min(3'000'000LL, std::max(262'144LL, static_cast<long long>(img.width) * img.height / 2));
     meia = std::min(meia, std::max(10, static_cast<int>(teto / std::max(1, nu) / 2)));
     const int nv = 2 * meia + 1;
+    m.meia = static_cast<int>(meia * grao);
     std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
     for (int j = 0; j < nv; ++j) {
         for (int i = 0; i < nu; ++i) {
-            const Ponto p = m.Em(umin + i, j - meia);
+            const Ponto p = m.Em(umin + i * grao, (j - meia) * grao);
             r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
         }
     }
     const auto R = [&](int i, int j) { return r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)]; };
-    const int pedaco = static_cast<int>(std::max(12.0, 1.6 * c.espessura));
+    const int pedaco = static_cast<int>(std::max(12.0, 1.6 * c.espessura) / grao);
     const int pedacos = nu / pedaco;
     if (pedacos < 3) {
         return false;
@@ -168,7 +181,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
         const double pico = e[static_cast<std::size_t>(jm)];
         // Walk out from the peak while the rows hold strokes, across small
         // dips (a pen line, a broken stroke).
-        const int folga = std::max(2, static_cast<int>(0.25 * c.espessura));
+        const int folga = std::max(2, static_cast<int>(0.25 * c.espessura / grao));
         int t = jm, b = jm;
         for (int j = jm - 1, falta = 0; j >= 0 && falta <= folga; --j) {
             if (e[static_cast<std::size_t>(j)] >= 0.35 * pico) {
@@ -185,7 +198,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
             }
         }
         const std::size_t q = static_cast<std::size_t>(k);
-        forca[q] = pico, topo[q] = t - meia - 0.5, base[q] = b - meia + 1.5, centro[q] = umin + (k + 0.5) * pedaco;
+        forca[q] = pico, topo[q] = (t - meia - 0.5) * grao, base[q] = (b - meia + 1.5) * grao, centro[q] = umin + (k + 0.5) * pedaco * grao;
     }
     const double maior = *std::max_element(forca.begin(), forca.end());
     if (maior < 4) {
@@ -223,8 +236,8 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m)
     if (!Ajusta(x, yt, w, m.a0, m.a1) || !Ajusta(x, yb, w, m.b0, m.b1)) {
         return false;
     }
-    m.u0 = umin + melhorIni * pedaco;
-    m.u1 = umin + (melhorFim + 1) * pedaco;
+    m.u0 = umin + melhorIni * pedaco * grao;
+    m.u1 = umin + (melhorFim + 1) * pedaco * grao;
     const double h = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
     return h >= 3;
 }
@@ -682,7 +695,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     // more of it, or straightens a way clearly off.
     for (int volta = 0; volta < 2; ++volta) {
         const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
-        if (std::abs(inclina) <= 0.004) {
+        // Only where the band nears the strip's edge at an end of the run:
+        // elsewhere the run ended with the band.
+        const double borda = std::max({std::abs(m.Topo(m.u0)), std::abs(m.Base(m.u0)), std::abs(m.Topo(m.u1)), std::abs(m.Base(m.u1))});
+        if (std::abs(inclina) <= 0.004 || borda < 0.6 * m.meia) {
             break;
         }
         const Ponto centro = m.Em(meio, (m.Topo(meio) + m.Base(meio)) / 2);
@@ -691,7 +707,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         c.cx = centro.x, c.cy = centro.y, c.dx = dx / n, c.dy = dy / n;
         Moldura outra{};
         const double antes = m.u1 - m.u0;
-        if (!Refina(img, c, outra) || !(outra.u1 - outra.u0 > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
+        if (!Refina(img, c, outra, 2.5 * antes) || !(outra.u1 - outra.u0 > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
             break;
         }
         m = outra;
