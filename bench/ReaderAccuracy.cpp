@@ -190,7 +190,11 @@ int VelocidadeVariada()
         c.Semente = r.Proximo();
         const cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c);
         cmc7::BandaLida b;
-        quadros.push_back(melhorDe3([&] { b = cmc7::LeBandaImagem(f.Imagem.view()); }));
+        // A camera frame, as the page reads it: no previous band yet.
+        quadros.push_back(melhorDe3([&] { b = cmc7::LeBandaImagem(f.Imagem.view(), cmc7::BandaLida{}); }));
+        if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr) {
+            std::fprintf(stderr, "quadro %d: %.1f ms %s\n", i, quadros.back(), b.Texto.c_str());
+        }
         quadrosLidos += b.Lida() ? 1 : 0;
         c.RotacaoGraus += r.Entre(-1, 1);
         c.Semente = r.Proximo();
