@@ -563,8 +563,17 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
     }
     // A place within a run that lies far off a pitch from a neighbour was
     // placed by a run that is not the characters' (a blank run into a
-    // symbol, a mark).
+    // symbol, a mark).  Where most characters were measured, the runs that
+    // were not are the exception (a pen line running into the band), and
+    // the measured places place them better.
+    std::size_t medidos = 0;
+    for (const Lugar& l : melhor) {
+        medidos += l.medido ? 1 : 0;
+    }
     for (std::size_t q = 0; q < melhor.size(); ++q) {
+        if (2 * medidos >= melhor.size()) {
+            melhor[q].naCorrida = false;
+        }
         const auto meio = [&](std::size_t k) { return (melhor[k].primeiro + melhor[k].ultimo) / 2; };
         if (!melhor[q].naCorrida || melhor[q].medido) {
             continue;
