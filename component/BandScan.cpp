@@ -7,11 +7,13 @@
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
 //     instruction per half vector.  It also serves WebAssembly with SIMD.
-//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: its
-//     digits' low halves are packed four bits each by bit extraction
-//     (BMI2), then spread back into bytes for the SSSE3 way's sums.  A band
-//     text alone, which it would have to copy out first, it reads the SSSE3
-//     way.
+//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: the
+//     digits of each 8 bytes are packed by a byte shuffle taken from a
+//     table of 256 (one per mask of 8 bits, the table the SSSE3 way packs
+//     with), the eight pieces written end to end, and the band is weighed
+//     with byte multiply-adds against weights that set each check digit
+//     beside its span.  A band text alone, which it would have to copy out
+//     first, it reads the SSSE3 way.
 //   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
 //     load and compresses its digits to the front; for a verdict alone, one
 //     permutation lays each span beside its check digit, a second doubles
@@ -123,7 +125,10 @@ inline unsigned ByteMatches(std::uint64_t word, std::uint64_t pattern) noexcept
 //     masks `cr` and `lf` (bit k for byte k), of which `avail` are the
 //     caller's (the rest are never read, and never marked);
 //   K::Valid(at, n, room): whether the line of n bytes at `at`, of which
-//     `room` bytes may be read, holds a valid band.
+//     `room` bytes may be read, holds a valid band;
+// and a kernel may instead judge a batch's lines in two steps, each line
+// packed into K::kPacked bytes with K::Pack(at, n, room, into), which
+// returns a state, then judged with K::Weigh(state, packed).
 struct LineEnds {
     std::uint64_t cr, lf;
 };
@@ -155,6 +160,8 @@ struct PortableKernel {
 // line after line, to learn where the next one starts.
 // Always inlined, so that each way's kernel is compiled into its own copy.
 inline constexpr std::size_t kStretch = 4096;
+// Lines packed before the first of them is weighed, in a kernel that packs.
+inline constexpr std::size_t kPackedRun = 32;
 
 // Writes the offsets (from `at` on) of the `found` bits of `bits` to `out`:
 // four whatever the count (most 64 bytes hold one or two line ends), the
@@ -213,16 +220,15 @@ template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
                                                                  std::vector<std::uint8_t>* verdicts)
 {
-    TCMC7::Contagem tally;
+    TCMC7::Contagem counted;
     const char* const begin = block.data();
     const char* const end = begin + block.size();
     // Verdicts are gathered here and appended in runs.
     std::array<std::uint8_t, 1024> pending;
     std::size_t held = 0;
-    const auto judge = [&](const char* from, const char* to) {
-        const bool ok = K::Valid(from, static_cast<std::size_t>(to - from), static_cast<std::size_t>(end - from));
-        ++tally.Linhas;
-        tally.Validas += static_cast<std::size_t>(ok);
+    const auto tally = [&](bool ok) {
+        ++counted.Linhas;
+        counted.Validas += static_cast<std::size_t>(ok);
         if constexpr (Verdicts) {
             pending[held++] = static_cast<std::uint8_t>(ok);
             if (held == pending.size()) {
@@ -230,6 +236,9 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
                 held = 0;
             }
         }
+    };
+    const auto judge = [&](const char* from, const char* to) {
+        tally(K::Valid(from, static_cast<std::size_t>(to - from), static_cast<std::size_t>(end - from)));
     };
     // Where each line of a stretch ends (offsets from the stretch), with
     // room for the unconditional writes of the listing.
@@ -255,12 +264,36 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
             }
             count += found;
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            const char* const lineEnd = stretch + ends[k];
-            judge(lineStart, lineEnd);
-            // Past the line end; past both bytes of a CR LF.
-            lineStart = lineEnd + 1
+        // Past a line end; past both bytes of a CR LF.
+        const auto next = [&](const char* lineEnd) {
+            return lineEnd + 1
                 + static_cast<std::size_t>(*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n');
+        };
+        if constexpr (requires { K::kPacked; }) {
+            // Lines in runs: every line of a run packed first, then each
+            // weighed.  A kernel that packs a line's digits through memory
+            // reads them back long after, once its stores are done, instead
+            // of waiting on them line after line.
+            alignas(32) std::array<char, K::kPacked * (kPackedRun + 2)> packed;
+            std::array<std::uint8_t, kPackedRun> state;
+            for (std::size_t k = 0; k < count; k += kPackedRun) {
+                const std::size_t run = count - k < kPackedRun ? count - k : kPackedRun;
+                for (std::size_t i = 0; i < run; ++i) {
+                    const char* const lineEnd = stretch + ends[k + i];
+                    state[i] = K::Pack(lineStart, static_cast<std::size_t>(lineEnd - lineStart),
+                                       static_cast<std::size_t>(end - lineStart), packed.data() + K::kPacked * i);
+                    lineStart = next(lineEnd);
+                }
+                for (std::size_t i = 0; i < run; ++i) {
+                    tally(K::Weigh(state[i], packed.data() + K::kPacked * i));
+                }
+            }
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                const char* const lineEnd = stretch + ends[k];
+                judge(lineStart, lineEnd);
+                lineStart = next(lineEnd);
+            }
         }
     }
     // A last line without an end; or, in a block that opens with the LF of
@@ -274,7 +307,7 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
     if (begin != end) {
         crAtEnd = end[-1] == '\r';
     }
-    return tally;
+    return counted;
 }
 
 // One way's batch function: with verdicts or counting only.
@@ -641,71 +674,164 @@ CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
     return w;
 }
 
-// The first n bytes (n <= 64) of the window: their digits counted and, when
-// there are 30, gathered into lo:hi.
-CMC7_AVX2 inline unsigned GatherAvx2(const Avx2Window& w, std::size_t n, __m128i& lo, __m128i& hi) noexcept
+// The verdict is taken on three views of the packed band, one per check
+// digit: two pieces of eight bytes each, taken where they hold the digits of
+// its span and the check digit itself beside them.  A view's weights give
+// each of those digits its weight in the modulus-10 rule (1 or 2, the
+// check digit 1) and every other byte 0; `two` marks the digits at weight
+// 2, whose doubled value above 9 is folded (2v - 9, which adds one more
+// than 2v modulo 10).  A span is right when its weighed sum is a multiple
+// of 10.
+struct SpanViews {
+    std::array<std::array<std::uint8_t, 2>, 3> at{}; // each view's pieces, as band offsets
+    std::array<std::array<std::uint8_t, 16>, 3> weight{}, two{};
+    constexpr SpanViews()
+    {
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            const CheckDigitSpan& c = kCheckDigits[k];
+            const unsigned low = (c.first < c.at ? c.first : c.at) - 1u;
+            const unsigned high = (c.last > c.at ? c.last : c.at) - 1u;
+            at[k] = {static_cast<std::uint8_t>(low),
+                     static_cast<std::uint8_t>(high - low < 16 ? low + 8 : high - 7)};
+            for (unsigned p = 1; p <= TCMC7::BandDigits; ++p) {
+                const bool inSpan = p >= c.first && p <= c.last;
+                if (!inSpan && p != c.at) {
+                    continue;
+                }
+                // The first piece that holds the digit weighs it; the other
+                // leaves it at 0.
+                const unsigned b = p - 1u;
+                const unsigned j = b >= at[k][0] && b < at[k][0] + 8u ? b - at[k][0] : 8u + b - at[k][1];
+                const bool doubled = inSpan && (c.last - p) % 2 == 0;
+                weight[k][j] = doubled ? 2 : 1;
+                two[k][j] = doubled ? 1 : 0;
+            }
+        }
+    }
+    // Whether each view holds every digit it weighs.
+    constexpr bool Covers() const
+    {
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            const CheckDigitSpan& c = kCheckDigits[k];
+            for (unsigned p = 1; p <= TCMC7::BandDigits; ++p) {
+                const unsigned b = p - 1u;
+                const bool held = (b >= at[k][0] && b < at[k][0] + 8u) || (b >= at[k][1] && b < at[k][1] + 8u);
+                if (((p >= c.first && p <= c.last) || p == c.at) && !held) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+constexpr SpanViews kViews{};
+static_assert(kViews.Covers());
+
+// For every sum below 256 (a view's bytes sum to at most 16 x 37), 1 when it
+// is a multiple of 10.
+struct TensTable {
+    std::array<std::uint8_t, 256> of{};
+    constexpr TensTable()
+    {
+        for (unsigned s = 0; s < 256; s += 10) {
+            of[s] = 1;
+        }
+    }
+};
+constexpr TensTable kTens{};
+
+// A window's line of n bytes (n <= 64) packed for its verdict: the digits
+// of each 8 bytes packed to the front of their 8 by one byte shuffle from
+// kPack, the eight pieces written end to end from `band` on, zeros after
+// them (up to 64 bytes from `band` are written).  Returns whether there are
+// 30 of them.  The packed band is weighed by WeighAvx2, once the writes
+// are done: read back at once, bytes written in pieces would stall the
+// processor's store forwarding.
+CMC7_AVX2 inline bool PackAvx2(const Avx2Window& w, std::size_t n, char* band) noexcept
 {
     const __m256i zero = _mm256_set1_epi8('0');
     const __m256i nine = _mm256_set1_epi8(9);
-    const __m256i v0 = _mm256_sub_epi8(w.low, zero);
-    const __m256i v1 = _mm256_sub_epi8(w.high, zero);
-    const auto digits = [&](__m256i v) CMC7_AVX2 {
+    const auto digits = [&](__m256i bytes) CMC7_AVX2 {
+        const __m256i v = _mm256_sub_epi8(bytes, zero);
         return static_cast<std::uint64_t>(
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
     };
-    const std::uint64_t mask = _bzhi_u64(digits(v0) | digits(v1) << 32, static_cast<unsigned>(n));
-    const auto count = static_cast<unsigned>(std::popcount(mask));
-    if (count != TCMC7::BandDigits) {
-        return count;
-    }
-    // Each pair of bytes becomes one byte of two digit halves (low nibbles),
-    // the 64 nibbles four words of sixteen in line order.
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i pair = _mm256_set1_epi16(0x1001);
-    const __m256i packed = _mm256_permute4x64_epi64(
-        _mm256_packus_epi16(_mm256_maddubs_epi16(_mm256_and_si256(v0, nibble), pair),
-                            _mm256_maddubs_epi16(_mm256_and_si256(v1, nibble), pair)),
-        0xD8);
-    // The digits' nibbles extracted from each word and laid end to end.
-    __extension__ using Wide = unsigned __int128;
-    Wide all = 0;
-    unsigned shift = 0;
-    const std::array<std::uint64_t, 4> words = {
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 0)),
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 1)),
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 2)),
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 3))};
-    for (unsigned k = 0; k < 4; ++k) {
-        const std::uint64_t m = (mask >> (16 * k)) & 0xFFFFu;
-        const std::uint64_t select = _pdep_u64(m, 0x1111111111111111ULL) * 0xF;
-        all |= static_cast<Wide>(_pext_u64(words[k], select)) << shift;
-        shift += 4 * static_cast<unsigned>(std::popcount(m));
-    }
-    // The 30 nibbles back into bytes, as digit characters.
-    const __m128i both = _mm_set_epi64x(static_cast<long long>(all >> 64), static_cast<long long>(all));
-    const __m128i low4 = _mm_set1_epi8(0x0F);
-    const __m128i even = _mm_and_si128(both, low4);
-    const __m128i odd = _mm_and_si128(_mm_srli_epi16(both, 4), low4);
-    lo = _mm_add_epi8(_mm_unpacklo_epi8(even, odd), _mm_set1_epi8('0'));
-    hi = _mm_add_epi8(_mm_unpackhi_epi8(even, odd), _mm_set1_epi8('0'));
-    return count;
+    const std::uint64_t mask = _bzhi_u64(digits(w.low) | digits(w.high) << 32, static_cast<unsigned>(n));
+
+    // Each group of 8 packed in place; the second group of each 16 bytes
+    // shuffled from its own half.
+    const auto order = [&](unsigned g) {
+        return static_cast<long long>(kPack.order[(mask >> (8 * g)) & 0xFFu]);
+    };
+    const __m256i second = _mm256_set_epi64x(0x0808080808080808LL, 0, 0x0808080808080808LL, 0);
+    const __m256i low = _mm256_shuffle_epi8(
+        w.low, _mm256_add_epi8(_mm256_set_epi64x(order(3), order(2), order(1), order(0)), second));
+    const __m256i high = _mm256_shuffle_epi8(
+        w.high, _mm256_add_epi8(_mm256_set_epi64x(order(7), order(6), order(5), order(4)), second));
+    // Where each group's digits go: byte k of `before` counts the digits
+    // before group k (at most 56).
+    std::uint64_t counts = mask - ((mask >> 1) & 0x5555555555555555ULL);
+    counts = (counts & 0x3333333333333333ULL) + ((counts >> 2) & 0x3333333333333333ULL);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    const std::uint64_t before = (counts * 0x0101010101010101ULL) << 8;
+    const auto at = [&](unsigned g) { return band + ((before >> (8 * g)) & 0xFFu); };
+    // Zeros first, so that the band is followed by zeros whatever it holds.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(band), _mm256_setzero_si256());
+    const __m128i low1 = _mm256_extracti128_si256(low, 1);
+    const __m128i high1 = _mm256_extracti128_si256(high, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(0)), _mm256_castsi256_si128(low));
+    _mm_storeh_pd(reinterpret_cast<double*>(at(1)), _mm_castsi128_pd(_mm256_castsi256_si128(low)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(2)), low1);
+    _mm_storeh_pd(reinterpret_cast<double*>(at(3)), _mm_castsi128_pd(low1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(4)), _mm256_castsi256_si128(high));
+    _mm_storeh_pd(reinterpret_cast<double*>(at(5)), _mm_castsi128_pd(_mm256_castsi256_si128(high)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(6)), high1);
+    _mm_storeh_pd(reinterpret_cast<double*>(at(7)), _mm_castsi128_pd(high1));
+    return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
 }
 
-CMC7_AVX2 inline bool ValidInAvx2(const Avx2Window& w, std::size_t n) noexcept
+// Whether the 30 digits packed at `band` have their check digits right:
+// each view of kViews weighed with one multiply-add of bytes (each pair at
+// most 36, so that one sum of absolute differences adds a view's pairs up
+// as bytes), the folds added.
+CMC7_AVX2 inline bool WeighAvx2(const char* band) noexcept
 {
-    __m128i lo, hi;
-    return GatherAvx2(w, n, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
+    const auto view = [&](std::size_t k) CMC7_AVX2 {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][0])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][1])));
+    };
+    const auto load = [&](const std::array<std::uint8_t, 16>& a) CMC7_AVX2 {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    };
+    const __m256i views = _mm256_sub_epi8(_mm256_set_m128i(view(1), view(0)), _mm256_set1_epi8('0'));
+    const __m128i last = _mm_sub_epi8(view(2), _mm_set1_epi8('0'));
+    const __m256i weighed = _mm256_add_epi8(
+        _mm256_maddubs_epi16(views, _mm256_set_m128i(load(kViews.weight[1]), load(kViews.weight[0]))),
+        _mm256_and_si256(_mm256_cmpgt_epi8(views, _mm256_set1_epi8(4)),
+                         _mm256_set_m128i(load(kViews.two[1]), load(kViews.two[0]))));
+    const __m128i weighedLast = _mm_add_epi8(_mm_maddubs_epi16(last, load(kViews.weight[2])),
+                                             _mm_and_si128(_mm_cmpgt_epi8(last, _mm_set1_epi8(4)), load(kViews.two[2])));
+    __m256i sums = _mm256_sad_epu8(weighed, _mm256_setzero_si256());
+    sums = _mm256_add_epi64(sums, _mm256_unpackhi_epi64(sums, sums));
+    __m128i sumLast = _mm_sad_epu8(weighedLast, _mm_setzero_si128());
+    sumLast = _mm_add_epi64(sumLast, _mm_unpackhi_epi64(sumLast, sumLast));
+    const auto s0 = static_cast<unsigned>(_mm256_cvtsi256_si32(sums)) & 0xFFu;
+    const auto s1 = static_cast<unsigned>(_mm256_extract_epi32(sums, 4)) & 0xFFu;
+    const auto s2 = static_cast<unsigned>(_mm_cvtsi128_si32(sumLast)) & 0xFFu;
+    return static_cast<bool>(kTens.of[s0] & kTens.of[s1] & kTens.of[s2]);
 }
 
-// A line with fewer than 64 bytes readable from its start (a text alone,
-// or the last line of a buffer) would have to be copied out first, which
-// costs more than the SSSE3 way's reading of it.
+// A line longer than 64 bytes, or with fewer than 64 bytes readable from
+// its start (a text alone, or the last line of a buffer), is read the
+// SSSE3 way: copying it out first costs more.
 CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room) noexcept
 {
     if (n > 64 || room < 64) {
         return ValidBandSsse3({at, n});
     }
-    return ValidInAvx2(LookAvx2(at, 64), n);
+    alignas(32) std::array<char, 64> band;
+    const bool thirty = PackAvx2(LookAvx2(at, 64), n, band.data());
+    return static_cast<bool>(static_cast<int>(thirty) & static_cast<int>(WeighAvx2(band.data())));
 }
 
 struct Avx2Kernel {
@@ -717,6 +843,25 @@ struct Avx2Kernel {
     CMC7_AVX2 static bool Valid(const char* at, std::size_t n, std::size_t room) noexcept
     {
         return ValidAvx2(at, n, room);
+    }
+    // A line of a batch packed into kPacked bytes (and up to 32 more after
+    // them, which the next line's packing overwrites); its state: bit 0
+    // whether it has 30 digits, or, with bit 1, its verdict taken the SSSE3
+    // way.
+    static constexpr std::size_t kPacked = 32;
+    CMC7_AVX2 static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+    {
+        if (n > 64 || room < 64) [[unlikely]] {
+            return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
+        }
+        return static_cast<std::uint8_t>(PackAvx2(LookAvx2(at, 64), n, band));
+    }
+    CMC7_AVX2 static bool Weigh(std::uint8_t state, const char* band) noexcept
+    {
+        if (state & 2) [[unlikely]] {
+            return static_cast<bool>(state & 1);
+        }
+        return static_cast<bool>(state & static_cast<int>(WeighAvx2(band)));
     }
 };
 
@@ -771,18 +916,8 @@ struct DoubledTable {
 };
 constexpr DoubledTable kDoubled{};
 
-// For every sum below 128 (a span's is at most 11 x 9), 1 when it is a
-// multiple of 10.
-struct TensTable {
-    std::array<std::uint8_t, 128> of{};
-    constexpr TensTable()
-    {
-        for (unsigned s = 0; s < 128; s += 10) {
-            of[s] = 1;
-        }
-    }
-};
-constexpr TensTable kTens{};
+// kTens (above) gives whether each sum is a multiple of 10: a span's sum
+// here is at most 11 x 9, within its first 128 entries.
 
 CMC7_AVX512 inline __m512i Load512(const std::uint8_t* bytes) noexcept
 {
@@ -922,11 +1057,7 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
     // band): read them now.
     __builtin_cpu_init();
     const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    // The AVX2 way leans on BMI2's bit extraction, which the first two Zen
-    // generations run in microcode, many times slower than SSSE3's way.
-    const bool slowBitExtraction = __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2");
-    const bool avx2 =
-        ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !slowBitExtraction;
+    const bool avx2 = ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
         && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
         && __builtin_cpu_supports("avx512vbmi2");

@@ -221,8 +221,7 @@ TEST(LeBanda, EveryWayTheProcessorHasIsAvailableAndTheLastIsChosen)
     const std::map<std::string, bool> has = {
         {"portable", true},
         {"ssse3", __builtin_cpu_supports("ssse3") != 0},
-        {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1")
-                     && !__builtin_cpu_is("znver2")},
+        {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")},
         {"avx512vbmi2", __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
                             && __builtin_cpu_supports("avx512vbmi2")},
     };
