@@ -32,6 +32,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -216,6 +217,11 @@ __attribute__((always_inline)) inline std::size_t MarkEnds(const char* p, std::s
     return count;
 }
 
+// What a kernel that does not pack lines packs them into.
+struct NoPacking {
+    static constexpr std::size_t kPacked = 0;
+};
+
 template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
                                                                  std::vector<std::uint8_t>* verdicts)
@@ -249,6 +255,11 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
     }
     // Bit 0: whether the byte before the next 64 was CR.
     std::uint64_t afterCr = crAtEnd ? 1 : 0;
+    // For a kernel that packs lines (below), their packed digits, zeros
+    // first: every byte a line's weighing reads is then set.
+    using Packing = std::conditional_t<requires { K::kPacked; }, K, NoPacking>;
+    alignas(32) std::array<char, Packing::kPacked * (kPackedRun + 2)> packed{};
+    std::array<std::uint8_t, kPackedRun> state;
     for (const char* stretch = begin; stretch < end; stretch += kStretch) {
         const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
             ? static_cast<std::size_t>(end - stretch)
@@ -274,8 +285,6 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
             // weighed.  A kernel that packs a line's digits through memory
             // reads them back long after, once its stores are done, instead
             // of waiting on them line after line.
-            alignas(32) std::array<char, K::kPacked * (kPackedRun + 2)> packed;
-            std::array<std::uint8_t, kPackedRun> state;
             for (std::size_t k = 0; k < count; k += kPackedRun) {
                 const std::size_t run = count - k < kPackedRun ? count - k : kPackedRun;
                 for (std::size_t i = 0; i < run; ++i) {
@@ -742,13 +751,19 @@ constexpr TensTable kTens{};
 
 // A window's line of n bytes (n <= 64) packed for its verdict: the digits
 // of each 8 bytes packed to the front of their 8 by one byte shuffle from
-// kPack, the eight pieces written end to end from `band` on, zeros after
-// them (up to 64 bytes from `band` are written).  Returns whether there are
-// 30 of them.  The packed band is weighed by WeighAvx2, once the writes
+// kPack, the eight pieces written end to end from `band` on (up to 64 bytes
+// from `band` are written; the 30 digits of a band, and what was there
+// before past them).  Returns whether there are 30 of them.  The packed band is weighed by WeighAvx2, once the writes
 // are done: read back at once, bytes written in pieces would stall the
 // processor's store forwarding.
-CMC7_AVX2 inline bool PackAvx2(const Avx2Window& w, std::size_t n, char* band) noexcept
+template <unsigned Groups>
+CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noexcept
 {
+    struct {
+        __m256i low, high;
+    } w;
+    w.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+    w.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
     const __m256i zero = _mm256_set1_epi8('0');
     const __m256i nine = _mm256_set1_epi8(9);
     const auto digits = [&](__m256i bytes) CMC7_AVX2 {
@@ -757,36 +772,42 @@ CMC7_AVX2 inline bool PackAvx2(const Avx2Window& w, std::size_t n, char* band) n
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
     };
     const std::uint64_t mask = _bzhi_u64(digits(w.low) | digits(w.high) << 32, static_cast<unsigned>(n));
+    // Each group's mask taken back from memory a byte at a time: loads cost
+    // less here than shifting them out of the word.  Each group's digits go
+    // after those of the groups before it.
+    std::array<std::uint8_t, 8> bytes;
+    std::memcpy(bytes.data(), &mask, 8);
+    asm volatile("" : "+m"(bytes));
+    std::array<char*, Groups> places;
+    places[0] = band;
+    for (unsigned g = 1; g < Groups; ++g) {
+        places[g] = places[g - 1] + std::popcount(bytes[g - 1]);
+    }
+    const auto order = [&](unsigned g) { return kPack.order[bytes[g]]; };
+    const auto at = [&](unsigned g) { return places[g]; };
 
     // Each group of 8 packed in place; the second group of each 16 bytes
     // shuffled from its own half.
-    const auto order = [&](unsigned g) {
-        return static_cast<long long>(kPack.order[(mask >> (8 * g)) & 0xFFu]);
+    const __m128i second = _mm_set_epi64x(0x0808080808080808LL, 0);
+    const auto indices = [&](unsigned g) CMC7_AVX2 {
+        return _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(order(g + 1)), static_cast<long long>(order(g))),
+                            second);
     };
-    const __m256i second = _mm256_set_epi64x(0x0808080808080808LL, 0, 0x0808080808080808LL, 0);
-    const __m256i low = _mm256_shuffle_epi8(
-        w.low, _mm256_add_epi8(_mm256_set_epi64x(order(3), order(2), order(1), order(0)), second));
-    const __m256i high = _mm256_shuffle_epi8(
-        w.high, _mm256_add_epi8(_mm256_set_epi64x(order(7), order(6), order(5), order(4)), second));
-    // Where each group's digits go: byte k of `before` counts the digits
-    // before group k (at most 56).
-    std::uint64_t counts = mask - ((mask >> 1) & 0x5555555555555555ULL);
-    counts = (counts & 0x3333333333333333ULL) + ((counts >> 2) & 0x3333333333333333ULL);
-    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    const std::uint64_t before = (counts * 0x0101010101010101ULL) << 8;
-    const auto at = [&](unsigned g) { return band + ((before >> (8 * g)) & 0xFFu); };
-    // Zeros first, so that the band is followed by zeros whatever it holds.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(band), _mm256_setzero_si256());
-    const __m128i low1 = _mm256_extracti128_si256(low, 1);
-    const __m128i high1 = _mm256_extracti128_si256(high, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(0)), _mm256_castsi256_si128(low));
-    _mm_storeh_pd(reinterpret_cast<double*>(at(1)), _mm_castsi128_pd(_mm256_castsi256_si128(low)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(2)), low1);
-    _mm_storeh_pd(reinterpret_cast<double*>(at(3)), _mm_castsi128_pd(low1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(4)), _mm256_castsi256_si128(high));
-    _mm_storeh_pd(reinterpret_cast<double*>(at(5)), _mm_castsi128_pd(_mm256_castsi256_si128(high)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at(6)), high1);
-    _mm_storeh_pd(reinterpret_cast<double*>(at(7)), _mm_castsi128_pd(high1));
+    const __m256i low = _mm256_shuffle_epi8(w.low, _mm256_set_m128i(indices(2), indices(0)));
+    const auto put = [&](unsigned g, __m128i two) CMC7_AVX2 {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at(g)), two);
+        _mm_storeh_pd(reinterpret_cast<double*>(at(g + 1)), _mm_castsi128_pd(two));
+    };
+    put(0, _mm256_castsi256_si128(low));
+    put(2, _mm256_extracti128_si256(low, 1));
+    if constexpr (Groups == 6) {
+        put(4, _mm_shuffle_epi8(_mm256_castsi256_si128(w.high), indices(4)));
+    } else {
+        static_assert(Groups == 8);
+        const __m256i high = _mm256_shuffle_epi8(w.high, _mm256_set_m128i(indices(6), indices(4)));
+        put(4, _mm256_castsi256_si128(high));
+        put(6, _mm256_extracti128_si256(high, 1));
+    }
     return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
 }
 
@@ -796,29 +817,36 @@ CMC7_AVX2 inline bool PackAvx2(const Avx2Window& w, std::size_t n, char* band) n
 // as bytes), the folds added.
 CMC7_AVX2 inline bool WeighAvx2(const char* band) noexcept
 {
-    const auto view = [&](std::size_t k) CMC7_AVX2 {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][0])),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][1])));
+    const auto view = [&]<std::size_t k>() CMC7_AVX2 {
+        if constexpr (kViews.at[k][1] == kViews.at[k][0] + 8) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kViews.at[k][0]));
+        } else {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][0])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][1])));
+        }
     };
     const auto load = [&](const std::array<std::uint8_t, 16>& a) CMC7_AVX2 {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
     };
-    const __m256i views = _mm256_sub_epi8(_mm256_set_m128i(view(1), view(0)), _mm256_set1_epi8('0'));
-    const __m128i last = _mm_sub_epi8(view(2), _mm_set1_epi8('0'));
+    const __m256i views = _mm256_sub_epi8(_mm256_set_m128i(view.template operator()<1>(), view.template operator()<0>()), _mm256_set1_epi8('0'));
+    const __m128i last = _mm_sub_epi8(view.template operator()<2>(), _mm_set1_epi8('0'));
     const __m256i weighed = _mm256_add_epi8(
         _mm256_maddubs_epi16(views, _mm256_set_m128i(load(kViews.weight[1]), load(kViews.weight[0]))),
         _mm256_and_si256(_mm256_cmpgt_epi8(views, _mm256_set1_epi8(4)),
                          _mm256_set_m128i(load(kViews.two[1]), load(kViews.two[0]))));
     const __m128i weighedLast = _mm_add_epi8(_mm_maddubs_epi16(last, load(kViews.weight[2])),
                                              _mm_and_si128(_mm_cmpgt_epi8(last, _mm_set1_epi8(4)), load(kViews.two[2])));
+    // The sums of each view's two halves; the last view's in the second
+    // word of the first lane, where the first view's second half was.
     __m256i sums = _mm256_sad_epu8(weighed, _mm256_setzero_si256());
+    const __m128i sumLast = _mm_sad_epu8(weighedLast, _mm_setzero_si128());
     sums = _mm256_add_epi64(sums, _mm256_unpackhi_epi64(sums, sums));
-    __m128i sumLast = _mm_sad_epu8(weighedLast, _mm_setzero_si128());
-    sumLast = _mm_add_epi64(sumLast, _mm_unpackhi_epi64(sumLast, sumLast));
-    const auto s0 = static_cast<unsigned>(_mm256_cvtsi256_si32(sums)) & 0xFFu;
-    const auto s1 = static_cast<unsigned>(_mm256_extract_epi32(sums, 4)) & 0xFFu;
-    const auto s2 = static_cast<unsigned>(_mm_cvtsi128_si32(sumLast)) & 0xFFu;
-    return static_cast<bool>(kTens.of[s0] & kTens.of[s1] & kTens.of[s2]);
+    sums = _mm256_blend_epi32(sums, _mm256_castsi128_si256(_mm_add_epi64(sumLast, _mm_slli_si128(sumLast, 8))), 0x0C);
+    // Each sum (below 256) a multiple of 10: its tenth, times 10, is itself.
+    const __m256i tenths = _mm256_mulhi_epu16(sums, _mm256_set1_epi16(6554));
+    const __m256i right = _mm256_cmpeq_epi16(_mm256_mullo_epi16(tenths, _mm256_set1_epi16(10)), sums);
+    constexpr unsigned kFirstWords = 0x00030303u; // the low word of words 0, 1 and 2
+    return (static_cast<unsigned>(_mm256_movemask_epi8(right)) & kFirstWords) == kFirstWords;
 }
 
 // A line longer than 64 bytes, or with fewer than 64 bytes readable from
@@ -830,7 +858,7 @@ CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room)
         return ValidBandSsse3({at, n});
     }
     alignas(32) std::array<char, 64> band;
-    const bool thirty = PackAvx2(LookAvx2(at, 64), n, band.data());
+    const bool thirty = PackAvx2<8>(at, n, band.data());
     return static_cast<bool>(static_cast<int>(thirty) & static_cast<int>(WeighAvx2(band.data())));
 }
 
@@ -854,7 +882,8 @@ struct Avx2Kernel {
         if (n > 64 || room < 64) [[unlikely]] {
             return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
         }
-        return static_cast<std::uint8_t>(PackAvx2(LookAvx2(at, 64), n, band));
+        // Most lines fit 48 bytes: their last 16 hold nothing to pack.
+        return static_cast<std::uint8_t>(n <= 48 ? PackAvx2<6>(at, n, band) : PackAvx2<8>(at, n, band));
     }
     CMC7_AVX2 static bool Weigh(std::uint8_t state, const char* band) noexcept
     {
