@@ -332,6 +332,60 @@ TEST(ValidaLinhas, EveryWayJudgesEveryLineAsThePortableReadingDoes)
     }
 }
 
+// A band laid out every way a batch line can hold it: shifted by 0 to 40
+// bytes (so its digits fall in every place of the 8-, 16- and 32-byte
+// pieces the wide ways pack them in, and its line ends before and after 48
+// and 64 bytes), after a label, with a separator after any one of its
+// digits, ended by LF, CR or CR LF; each valid as it is and invalid with
+// any one digit changed, a digit dropped or one added.
+TEST(ValidaLinhas, EveryWayJudgesABandWhereverItsDigitsFall)
+{
+    const std::string digits = TCMC7::SoNumeros(kBand);
+    std::string buffer;
+    std::vector<std::uint8_t> expected;
+    const auto add = [&](const std::string& line, bool valid) {
+        buffer += line;
+        expected.push_back(static_cast<std::uint8_t>(valid));
+    };
+    const char* const ends[] = {"\n", "\r", "\r\n"};
+    std::size_t variant = 0;
+    for (const std::string front : {"", "Banda: ", "\xB9\xB2\xB3"}) {
+        for (std::size_t shift = 0; shift <= 40; ++shift) {
+            for (std::size_t gap = 0; gap <= digits.size(); ++gap) {
+                const char* const end = ends[variant++ % 3];
+                std::string band = digits;
+                if (gap < digits.size()) {
+                    band.insert(gap, gap % 2 ? " " : "<");
+                }
+                const std::string line = front + std::string(shift, shift % 3 ? ' ' : '-') + band;
+                add(line + end, true);
+                // A digit changed: each position in turn.
+                std::string changed = line;
+                const std::size_t at = line.size() - band.size() + (gap * 7 % band.size());
+                if (changed[at] >= '0' && changed[at] <= '9') {
+                    changed[at] = static_cast<char>('0' + (changed[at] - '0' + 3) % 10);
+                    add(changed + end, false);
+                }
+                add(line.substr(0, line.size() - 1) + end, false); // 29 digits
+                add(line + "5" + end, false);                        // 31 digits
+            }
+        }
+    }
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        if (!way.available) {
+            continue;
+        }
+        SCOPED_TRACE(way.name);
+        std::vector<std::uint8_t> verdicts;
+        bool cr = false;
+        way.lines(buffer, cr, &verdicts);
+        ASSERT_EQ(verdicts.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(verdicts[k], expected[k]) << "line " << k + 1 << " of the buffer";
+        }
+    }
+}
+
 TEST(ValidaLinhas, OneVerdictPerLineAsABatchReadsThem)
 {
     const std::string band = kBand;
