@@ -6,7 +6,10 @@
 //   - The portable way is the reference the others are tested against.
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
-//     instruction per half vector.  It also serves WebAssembly with SIMD.
+//     instruction per half vector.  In a batch it packs and weighs a line
+//     of up to 64 bytes as the AVX2 way does, sixteen bytes at a time.  It
+//     also serves WebAssembly with SIMD, its byte shuffles WebAssembly's
+//     own (i8x16.swizzle) from the same table.
 //   - The AVX2 way reads a line of a batch of up to 64 bytes whole: the
 //     digits of each 8 bytes are packed by a byte shuffle taken from a
 //     table of 256 (one per mask of 8 bits, the table the SSSE3 way packs
@@ -632,57 +635,6 @@ CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
     return w;
 }
 
-struct Ssse3Kernel {
-    CMC7_SSSE3 static LineEnds Look(const char* at, std::size_t avail) noexcept { return LookSse(at, avail); }
-    CMC7_SSSE3 static bool Valid(const char* at, std::size_t n, std::size_t /*room*/) noexcept
-    {
-        return ValidBandSsse3({at, n});
-    }
-};
-
-CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_LINES_OF(Ssse3Kernel)
-
-CMC7_SSSE3 __attribute__((flatten)) std::size_t EndsSsse3(const char* p, std::size_t size, std::uint64_t* masks,
-                                                         bool& crAtEnd) noexcept
-{
-    return MarkEnds<Ssse3Kernel>(p, size, masks, crAtEnd);
-}
-
-#endif // CMC7_SSSE3_WAY
-
-#ifdef CMC7_WIDE_WAYS
-
-// ---- The AVX2 way -----------------------------------------------------------------
-
-// The 64 bytes from `at`, of which `avail` are the caller's (zeros after
-// them), and their CR and LF bytes.
-struct Avx2Window {
-    std::uint64_t cr, lf;
-    __m256i low, high;
-};
-CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
-{
-    alignas(32) std::array<char, 64> copy;
-    if (avail < 64) {
-        copy = {};
-        std::memcpy(copy.data(), at, avail);
-        at = copy.data();
-    }
-    Avx2Window w;
-    w.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    w.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const auto bits = [&](char c) CMC7_AVX2 {
-        const __m256i b = _mm256_set1_epi8(c);
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w.low, b))))
-            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w.high, b))))
-            << 32;
-    };
-    w.cr = bits('\r');
-    w.lf = bits('\n');
-    return w;
-}
-
 // The verdict is taken on three views of the packed band, one per check
 // digit: two pieces of eight bytes each, taken where they hold the digits of
 // its span and the check digit itself beside them.  A view's weights give
@@ -748,6 +700,140 @@ struct TensTable {
     }
 };
 constexpr TensTable kTens{};
+
+// The digits of the first n bytes (n <= 64, 64 readable) of a line, packed
+// for their verdict as the AVX2 way packs them, sixteen bytes at a time:
+// each 8 bytes' digits packed to the front of their 8 by one byte shuffle
+// from kPack, the pieces written end to end from `band` on (up to 64 bytes
+// from `band` are written).  Returns whether there are 30 of them.
+template <unsigned Groups>
+CMC7_SSSE3 inline bool PackSsse3(const char* line, std::size_t n, char* band) noexcept
+{
+    std::uint64_t mask = 0;
+    __m128i chunk[Groups / 2];
+    for (unsigned c = 0; c < Groups / 2; ++c) {
+        chunk[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * c));
+        mask |= static_cast<std::uint64_t>(DigitMask(chunk[c])) << (16 * c);
+    }
+    mask &= n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    std::array<std::uint8_t, 8> bytes;
+    std::memcpy(bytes.data(), &mask, 8);
+#if !defined(__wasm__)
+    asm volatile("" : "+m"(bytes)); // loads cost less than shifts here (see PackAvx2)
+#endif
+    char* at = band;
+    for (unsigned c = 0; c < Groups / 2; ++c) {
+        const __m128i packed = Shuffle(
+            chunk[c], _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPack.order[bytes[2 * c + 1]]),
+                                                  static_cast<long long>(kPack.order[bytes[2 * c]])),
+                                   _mm_set_epi64x(0x0808080808080808LL, 0)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
+        at += std::popcount(bytes[2 * c]);
+        _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(packed));
+        at += std::popcount(bytes[2 * c + 1]);
+    }
+    return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
+}
+
+// Whether the 30 digits packed at `band` have their check digits right:
+// each view of kViews weighed (a digit kept at weight 1, added twice at
+// weight 2, its fold added) and its bytes summed.
+CMC7_SSSE3 inline bool WeighSsse3(const char* band) noexcept
+{
+    const auto load = [&](const std::array<std::uint8_t, 16>& a) CMC7_SSSE3 {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    };
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i one = _mm_set1_epi8(1);
+    const auto sum = [&]<std::size_t k>() CMC7_SSSE3 {
+        __m128i view;
+        if constexpr (kViews.at[k][1] == kViews.at[k][0] + 8) {
+            view = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kViews.at[k][0]));
+        } else {
+            view = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][0])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][1])));
+        }
+        const __m128i v = _mm_sub_epi8(view, _mm_set1_epi8('0'));
+        // Weights of 1 and 2 as masks: kept, and kept again.
+        const __m128i two = _mm_cmpeq_epi8(load(kViews.two[k]), one);
+        const __m128i kept = _mm_cmpgt_epi8(load(kViews.weight[k]), _mm_setzero_si128());
+        const __m128i weighed = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, kept), _mm_and_si128(v, two)),
+                                             _mm_and_si128(_mm_cmpgt_epi8(v, four), _mm_and_si128(two, one)));
+        const __m128i halves = SumEights(weighed);
+        return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi32(halves, _mm_srli_si128(halves, 8)))) & 0xFFu;
+    };
+    return static_cast<bool>(kTens.of[sum.template operator()<0>()] & kTens.of[sum.template operator()<1>()]
+                             & kTens.of[sum.template operator()<2>()]);
+}
+
+struct Ssse3Kernel {
+    CMC7_SSSE3 static LineEnds Look(const char* at, std::size_t avail) noexcept { return LookSse(at, avail); }
+    CMC7_SSSE3 static bool Valid(const char* at, std::size_t n, std::size_t /*room*/) noexcept
+    {
+        return ValidBandSsse3({at, n});
+    }
+    // Lines of a batch packed, then weighed, as the AVX2 way does (see
+    // Avx2Kernel).
+    static constexpr std::size_t kPacked = 32;
+    CMC7_SSSE3 static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+    {
+        if (n > 64 || room < 64) [[unlikely]] {
+            return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
+        }
+        return static_cast<std::uint8_t>(n <= 48 ? PackSsse3<6>(at, n, band) : PackSsse3<8>(at, n, band));
+    }
+    CMC7_SSSE3 static bool Weigh(std::uint8_t state, const char* band) noexcept
+    {
+        if (state & 2) [[unlikely]] {
+            return static_cast<bool>(state & 1);
+        }
+        return static_cast<bool>(state & static_cast<int>(WeighSsse3(band)));
+    }
+};
+
+CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
+    CMC7_LINES_OF(Ssse3Kernel)
+
+CMC7_SSSE3 __attribute__((flatten)) std::size_t EndsSsse3(const char* p, std::size_t size, std::uint64_t* masks,
+                                                         bool& crAtEnd) noexcept
+{
+    return MarkEnds<Ssse3Kernel>(p, size, masks, crAtEnd);
+}
+
+#endif // CMC7_SSSE3_WAY
+
+#ifdef CMC7_WIDE_WAYS
+
+// ---- The AVX2 way -----------------------------------------------------------------
+
+// The 64 bytes from `at`, of which `avail` are the caller's (zeros after
+// them), and their CR and LF bytes.
+struct Avx2Window {
+    std::uint64_t cr, lf;
+    __m256i low, high;
+};
+CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
+{
+    alignas(32) std::array<char, 64> copy;
+    if (avail < 64) {
+        copy = {};
+        std::memcpy(copy.data(), at, avail);
+        at = copy.data();
+    }
+    Avx2Window w;
+    w.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    w.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const auto bits = [&](char c) CMC7_AVX2 {
+        const __m256i b = _mm256_set1_epi8(c);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w.low, b))))
+            | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w.high, b))))
+            << 32;
+    };
+    w.cr = bits('\r');
+    w.lf = bits('\n');
+    return w;
+}
+
 
 // A window's line of n bytes (n <= 64) packed for its verdict: the digits
 // of each 8 bytes packed to the front of their 8 by one byte shuffle from
