@@ -98,6 +98,13 @@ struct RowSource {
     {
         return reinterpret_cast<const char*>(this) + offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda);
     }
+    // Where the engine writes the 32 bytes that begin with a line's digits
+    // (cmc7_detail::ReadingWay::digits): the reading's Banda and what
+    // follows it.
+    char* Band() noexcept
+    {
+        return reinterpret_cast<char*>(this) + offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda);
+    }
 };
 static_assert(std::is_standard_layout_v<RowSource>);
 static_assert(offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda) + TCMC7::BandDigits + 16

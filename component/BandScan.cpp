@@ -67,6 +67,15 @@ inline void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexc
                                  & static_cast<int>(found[2] == expected[2]));
 }
 
+// ReadingWay::digits through a way's whole reading.
+template <TCMC7::Leitura (*Read)(std::string_view) noexcept>
+unsigned BandDigitsByReading(const char* at, std::size_t n, std::size_t /*room*/, char* band) noexcept
+{
+    const TCMC7::Leitura r = Read({at, n});
+    std::memcpy(band, r.Banda.data(), TCMC7::BandDigits);
+    return static_cast<unsigned>(r.Digitos) | static_cast<unsigned>(r.Valida) << 8;
+}
+
 // ---- The portable way ---------------------------------------------------------
 
 TCMC7::Leitura ReadBandPortable(std::string_view text) noexcept
@@ -99,6 +108,18 @@ bool ValidBandPortable(std::string_view text) noexcept
     }
     return true;
 }
+
+// ReadingWay::digitsOfLines, line after line with one way's `digits`.
+#define CMC7_DIGITS_OF_LINES(Digits)                                                                                 \
+    {                                                                                                                \
+        for (std::size_t k = 0; k < count; ++k) {                                                                    \
+            got[k] = Digits(begin[k], size[k], static_cast<std::size_t>(end - begin[k]), band + k * stride);        \
+        }                                                                                                            \
+    }
+
+void DigitsOfLinesPortable(const char* const* begin, const std::size_t* size, std::size_t count, const char* end,
+                           char* band, std::size_t stride, unsigned* got) noexcept
+    CMC7_DIGITS_OF_LINES(BandDigitsByReading<ReadBandPortable>)
 
 // The 64 bytes from `at` (zeros past `avail`), as eight words.
 inline void Load64(const char* at, std::size_t avail, std::array<std::uint64_t, 8>& words) noexcept
@@ -612,6 +633,10 @@ CMC7_SSSE3 bool ValidBandSsse3(std::string_view text) noexcept
     return GatherSsse3(text, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
 }
 
+void DigitsOfLinesSsse3(const char* const* begin, const std::size_t* size, std::size_t count, const char* end,
+                        char* band, std::size_t stride, unsigned* got) noexcept
+    CMC7_DIGITS_OF_LINES(BandDigitsByReading<ReadBandSsse3>)
+
 // The CR and LF bytes among the 64 from `at`, sixteen at a time.
 CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
 {
@@ -914,14 +939,16 @@ CMC7_AVX2 inline bool WeighAvx2(const char* band) noexcept
     const auto load = [&](const std::array<std::uint8_t, 16>& a) CMC7_AVX2 {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
     };
-    const __m256i views = _mm256_sub_epi8(_mm256_set_m128i(view.template operator()<1>(), view.template operator()<0>()), _mm256_set1_epi8('0'));
+    const __m256i views = _mm256_sub_epi8(
+        _mm256_set_m128i(view.template operator()<1>(), view.template operator()<0>()), _mm256_set1_epi8('0'));
     const __m128i last = _mm_sub_epi8(view.template operator()<2>(), _mm_set1_epi8('0'));
     const __m256i weighed = _mm256_add_epi8(
         _mm256_maddubs_epi16(views, _mm256_set_m128i(load(kViews.weight[1]), load(kViews.weight[0]))),
         _mm256_and_si256(_mm256_cmpgt_epi8(views, _mm256_set1_epi8(4)),
                          _mm256_set_m128i(load(kViews.two[1]), load(kViews.two[0]))));
-    const __m128i weighedLast = _mm_add_epi8(_mm_maddubs_epi16(last, load(kViews.weight[2])),
-                                             _mm_and_si128(_mm_cmpgt_epi8(last, _mm_set1_epi8(4)), load(kViews.two[2])));
+    const __m128i weighedLast =
+        _mm_add_epi8(_mm_maddubs_epi16(last, load(kViews.weight[2])),
+                     _mm_and_si128(_mm_cmpgt_epi8(last, _mm_set1_epi8(4)), load(kViews.two[2])));
     // The sums of each view's two halves; the last view's in the second
     // word of the first lane, where the first view's second half was.
     __m256i sums = _mm256_sad_epu8(weighed, _mm256_setzero_si256());
@@ -1064,14 +1091,10 @@ CMC7_AVX512 inline std::uint64_t DigitsAvx512(__m512i bytes, std::size_t n, __m5
     return _mm512_mask_cmple_epu8_mask(_bzhi_u64(~0ULL, static_cast<unsigned>(n)), values, _mm512_set1_epi8(9));
 }
 
-CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
+// Whether the digit values packed to the front of `packed` have their
+// three check digits right, when there are 30 of them.
+CMC7_AVX512 inline bool RightAvx512(__m512i packed) noexcept
 {
-    __m512i values;
-    const std::uint64_t digits = DigitsAvx512(bytes, n, values);
-    // Judged whatever the count, and the count checked last: a branch on it
-    // would be mispredicted on every batch's mix of good and bad lines.
-    const bool thirty = std::popcount(digits) == static_cast<int>(TCMC7::BandDigits);
-    const __m512i packed = _mm512_maskz_compress_epi8(digits, values);
     // (The masked forms throughout: GCC's plain forms start from an
     // "undefined" vector that its own warnings then flag.)
     const __m512i laid = _mm512_maskz_permutexvar_epi8(~0ULL, Load512(kLayout.from.data()), packed);
@@ -1081,8 +1104,18 @@ CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
     // Each span's sum is now the first byte of its sixteen.
     const __m512i tens = _mm512_permutex2var_epi8(Load512(kTens.of.data()), sums, Load512(kTens.of.data() + 64));
     constexpr std::uint64_t firsts = 0x0000000100010001ULL;
+    return (_mm512_test_epi8_mask(tens, tens) & firsts) == firsts;
+}
+
+CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
+{
+    __m512i values;
+    const std::uint64_t digits = DigitsAvx512(bytes, n, values);
+    // Judged whatever the count, and the count checked last: a branch on it
+    // would be mispredicted on every batch's mix of good and bad lines.
+    const bool thirty = std::popcount(digits) == static_cast<int>(TCMC7::BandDigits);
     return static_cast<bool>(static_cast<int>(thirty)
-                             & static_cast<int>((_mm512_test_epi8_mask(tens, tens) & firsts) == firsts));
+                             & static_cast<int>(RightAvx512(_mm512_maskz_compress_epi8(digits, values))));
 }
 
 CMC7_AVX512 inline bool ValidAvx512(const char* at, std::size_t n, std::size_t room) noexcept
@@ -1113,6 +1146,27 @@ CMC7_AVX512 bool ValidBandAvx512(std::string_view text) noexcept
 {
     return ValidAvx512(text.data(), text.size(), text.size());
 }
+
+// ReadingWay::digits: the digits packed once, written out and judged.
+CMC7_AVX512 inline unsigned BandDigitsAvx512(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+{
+    if (n > 64) {
+        return BandDigitsByReading<ReadBandSsse3>(at, n, room, band);
+    }
+    __m512i values;
+    const std::uint64_t digits = DigitsAvx512(LookAvx512(at, room).bytes, n, values);
+    const auto count = static_cast<unsigned>(std::popcount(digits));
+    const __m512i packed = _mm512_maskz_compress_epi8(digits, values);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(band),
+                        _mm256_add_epi8(_mm512_maskz_extracti64x4_epi64(0xF, packed, 0), _mm256_set1_epi8('0')));
+    const bool right = RightAvx512(packed);
+    return count | static_cast<unsigned>(static_cast<int>(count == TCMC7::BandDigits) & static_cast<int>(right)) << 8;
+}
+
+CMC7_AVX512 __attribute__((flatten)) void DigitsOfLinesAvx512(const char* const* begin, const std::size_t* size,
+                                                             std::size_t count, const char* end, char* band,
+                                                             std::size_t stride, unsigned* got) noexcept
+    CMC7_DIGITS_OF_LINES(BandDigitsAvx512)
 
 // Byte k holds k: compressed under a mask of line ends, their offsets.
 struct Iota {
@@ -1177,11 +1231,15 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
         && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
         && __builtin_cpu_supports("avx512vbmi2");
     return {{
-        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true},
-        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, EndsSsse3, ssse3},
+        {"portable", ReadBandPortable, ValidBandPortable, BandDigitsByReading<ReadBandPortable>,
+         DigitsOfLinesPortable, LinesPortable, EndsPortable, true},
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, BandDigitsByReading<ReadBandSsse3>, DigitsOfLinesSsse3,
+         LinesSsse3, EndsSsse3, ssse3},
         // A band text alone is read the SSSE3 way (see ValidAvx2).
-        {"avx2", ReadBandSsse3, ValidBandSsse3, LinesAvx2, EndsAvx2, avx2},
-        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, EndsAvx512, avx512},
+        {"avx2", ReadBandSsse3, ValidBandSsse3, BandDigitsByReading<ReadBandSsse3>, DigitsOfLinesSsse3, LinesAvx2,
+         EndsAvx2, avx2},
+        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, BandDigitsAvx512, DigitsOfLinesAvx512, LinesAvx512,
+         EndsAvx512, avx512},
     }};
 }
 
@@ -1190,8 +1248,11 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
 std::array<ReadingWay, 2> AvailableWays() noexcept
 {
     return {{
-        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true},
-        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, EndsSsse3, true}, // compiled in only where SIMD is
+        {"portable", ReadBandPortable, ValidBandPortable, BandDigitsByReading<ReadBandPortable>,
+         DigitsOfLinesPortable, LinesPortable, EndsPortable, true},
+        // Compiled in only where SIMD is.
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, BandDigitsByReading<ReadBandSsse3>, DigitsOfLinesSsse3,
+         LinesSsse3, EndsSsse3, true},
     }};
 }
 
@@ -1199,7 +1260,8 @@ std::array<ReadingWay, 2> AvailableWays() noexcept
 
 std::array<ReadingWay, 1> AvailableWays() noexcept
 {
-    return {{{"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true}}};
+    return {{{"portable", ReadBandPortable, ValidBandPortable, BandDigitsByReading<ReadBandPortable>,
+              DigitsOfLinesPortable, LinesPortable, EndsPortable, true}}};
 }
 
 #endif

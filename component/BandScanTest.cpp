@@ -189,6 +189,27 @@ std::vector<std::string> PlacedTexts()
     return texts;
 }
 
+// A row's digits as a way gives them (ReadingWay::digits) say what the
+// portable reading says: the count, the verdict and, of a band, its 30
+// digits; read from a text at the end of its memory and from one followed
+// by more bytes.
+void ExpectDigitsOfTheReading(const cmc7_detail::ReadingWay& way, const std::string& text, const Leitura& want)
+{
+    const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+    std::copy(text.begin(), text.end(), exact.get());
+    std::string longer = text + std::string(64, '7');
+    for (const auto& [at, room] : {std::pair<const char*, std::size_t>{exact.get(), text.size()},
+                                   std::pair<const char*, std::size_t>{longer.data(), longer.size()}}) {
+        std::array<char, 32> band{};
+        const unsigned got = way.digits(at, text.size(), room, band.data());
+        ASSERT_EQ(got & 0xFFu, want.Digitos) << text;
+        ASSERT_EQ((got >> 8) != 0, want.Valida) << text;
+        if (want.TemBanda()) {
+            ASSERT_EQ(std::string_view(band.data(), 30), want.Numeros()) << text;
+        }
+    }
+}
+
 TEST(LeBanda, EveryWayGivesThePortableReading)
 {
     const cmc7_detail::ReadingWay& portable = cmc7_detail::ReadingWays()[0];
@@ -199,12 +220,16 @@ TEST(LeBanda, EveryWayGivesThePortableReading)
         std::mt19937 rng(11);
         for (int round = 0; round < 50000; ++round) {
             const std::string text = RandomText(rng);
-            ASSERT_EQ(way->read(text), portable.read(text)) << text;
-            ASSERT_EQ(way->valid(text), portable.read(text).Valida) << text;
+            const Leitura want = portable.read(text);
+            ASSERT_EQ(way->read(text), want) << text;
+            ASSERT_EQ(way->valid(text), want.Valida) << text;
+            ExpectDigitsOfTheReading(*way, text, want);
         }
         for (const std::string& text : placed) {
-            ASSERT_EQ(way->read(text), portable.read(text)) << text;
-            ASSERT_EQ(way->valid(text), portable.read(text).Valida) << text;
+            const Leitura want = portable.read(text);
+            ASSERT_EQ(way->read(text), want) << text;
+            ASSERT_EQ(way->valid(text), want.Valida) << text;
+            ExpectDigitsOfTheReading(*way, text, want);
         }
     }
     for (const std::string& text : placed) {
