@@ -362,11 +362,22 @@ char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNu
             *p++ = '"';
         }
     }
-    for (std::size_t i = 0; i < 5; ++i) {
-        *p++ = sep;
-        if (r.TemBanda()) {
-            p = part(p, i); // digits only
-        }
+    if (r.TemBanda()) {
+        // The five parts at their places among the digits, each moved
+        // whole; digits only.
+        p[0] = sep;
+        p = part(p + 1, 0);
+        p[0] = sep;
+        p = part(p + 1, 1);
+        p[0] = sep;
+        p = part(p + 1, 2);
+        p[0] = sep;
+        p = part(p + 1, 3);
+        p[0] = sep;
+        p = part(p + 1, 4);
+    } else {
+        std::memset(p, sep, 5);
+        p += 5;
     }
     if (csv) {
         *p++ = '\r';
