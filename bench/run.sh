@@ -98,21 +98,29 @@ echo "one band, per call (micro-benchmark):"
 "$engine" --benchmark_filter='^BM_(ValidaCMC7|LeBanda|ExtraiConta|GeraCMC7|Modulo10)' --benchmark_min_time=0.2 2>/dev/null |
   grep -E '^BM_'
 
-# The WebAssembly batch against the native one (the engine's chosen way,
-# one core) on the same 1M-line buffer, paired in each round.
+# The WebAssembly batch against the native one on the same 1M-line buffer,
+# paired in each round: against the same way compiled natively (SSSE3), the
+# target's reference, and against the way the engine chooses here.
 if command -v em++ >/dev/null && command -v node >/dev/null; then
   web/scripts/build.sh "${CMC7_BENCH_WEB_BUILD:-build-web-bench}" >/dev/null 2>&1 || { echo "bench: the WebAssembly build failed" >&2; exit 1; }
   [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   echo
   ratios=""
+  chosenRatios=""
   for _ in $(seq 3); do
     out=$(node bench/web-bench.mjs 1000000 --lote)
     webfile=$(echo "$out" | sed -n 1p)
     web=$(echo "$out" | sed -n 's/^validaLinhas \([0-9.]*\) ns\/linha$/\1/p')
-    native=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas$' --benchmark_min_time=0.5 2>/dev/null |
-      sed -n 's/.*ns\/linha=\([0-9.]*\)s*.*/\1/p')
-    echo "WebAssembly validaLinhas $web ns a line, native TCMC7::ValidaLinhas $native"
-    ratios+="$(awk -v w="$web" -v n="$native" 'BEGIN { printf "%.3f", w / n }')"$'\n'
+    # The same way compiled natively (SSSE3, which the WebAssembly build
+    # runs through Emscripten's headers), and the way the engine chooses.
+    natives=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas(/ssse3)?$' \
+      --benchmark_min_time=0.5 2>/dev/null | sed -n 's/^\(BM_[^ ]*\) .*ns\/linha=\([0-9.]*\)s*.*/\1 \2/p')
+    same=$(echo "$natives" | awk '$1 == "BM_ValidaLinhas/ssse3" { print $2 }')
+    chosen=$(echo "$natives" | awk '$1 == "BM_ValidaLinhas" { print $2 }')
+    echo "WebAssembly validaLinhas $web ns a line; native: the SSSE3 way $same, TCMC7::ValidaLinhas (the chosen way) $chosen"
+    ratios+="$(awk -v w="$web" -v n="$same" 'BEGIN { printf "%.3f", w / n }')"$'\n'
+    chosenRatios+="$(awk -v w="$web" -v n="$chosen" 'BEGIN { printf "%.3f", w / n }')"$'\n'
   done
-  printf 'median paired ratio WebAssembly / native: %.2f (target 1.5)\n' "$(printf '%s' "$ratios" | median)"
+  printf 'median paired ratio WebAssembly / native SSSE3 way: %.2f (target 1.5); / the chosen way: %.2f\n' \
+    "$(printf '%s' "$ratios" | median)" "$(printf '%s' "$chosenRatios" | median)"
 fi

@@ -50,6 +50,14 @@
 #define CMC7_SSSE3_WAY 1
 #define CMC7_SSSE3
 #endif
+// Forced inline where the compiler would not flatten a batch by itself (on
+// x86, GCC's flatten does; there, a target's function cannot be forced into
+// the template that calls it before the template is in its own target).
+#if defined(__wasm__)
+#define CMC7_WASM_INLINE __attribute__((always_inline))
+#else
+#define CMC7_WASM_INLINE
+#endif
 
 namespace cmc7_detail {
 namespace {
@@ -800,14 +808,17 @@ struct Ssse3Kernel {
     // Lines of a batch packed, then weighed, as the AVX2 way does (see
     // Avx2Kernel).
     static constexpr std::size_t kPacked = 32;
-    CMC7_SSSE3 static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+    // Inlined into the batch (Emscripten's compiler left them as calls, a
+    // line at a time).
+    CMC7_SSSE3 CMC7_WASM_INLINE static std::uint8_t Pack(const char* at, std::size_t n,
+                                                                       std::size_t room, char* band) noexcept
     {
         if (n > 64 || room < 64) [[unlikely]] {
             return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
         }
         return static_cast<std::uint8_t>(n <= 48 ? PackSsse3<6>(at, n, band) : PackSsse3<8>(at, n, band));
     }
-    CMC7_SSSE3 static bool Weigh(std::uint8_t state, const char* band) noexcept
+    CMC7_SSSE3 CMC7_WASM_INLINE static bool Weigh(std::uint8_t state, const char* band) noexcept
     {
         if (state & 2) [[unlikely]] {
             return static_cast<bool>(state & 1);
