@@ -396,6 +396,13 @@ CMC7_SSSE3 inline __m128i SumEights(__m128i bytes) noexcept
 }
 #endif
 
+// Writes the upper 8 bytes of 16 at `at`, which need not be aligned (one
+// instruction; the double-typed store of the same would claim alignment).
+CMC7_SSSE3 inline void StoreHigh(char* at, __m128i bytes) noexcept
+{
+    _mm_storeh_pi(reinterpret_cast<__m64*>(at), _mm_castsi128_ps(bytes));
+}
+
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
 // front of an 8-byte group (0x80, "no byte", after them).
 struct PackTable {
@@ -762,7 +769,7 @@ CMC7_SSSE3 inline bool PackSsse3(const char* line, std::size_t n, char* band) no
                                    _mm_set_epi64x(0x0808080808080808LL, 0)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
         at += std::popcount(bytes[2 * c]);
-        _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(packed));
+        StoreHigh(at, packed);
         at += std::popcount(bytes[2 * c + 1]);
     }
     return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
@@ -918,7 +925,7 @@ CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noex
     const __m256i low = _mm256_shuffle_epi8(w.low, _mm256_set_m128i(indices(2), indices(0)));
     const auto put = [&](unsigned g, __m128i two) CMC7_AVX2 {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at(g)), two);
-        _mm_storeh_pd(reinterpret_cast<double*>(at(g + 1)), _mm_castsi128_pd(two));
+        StoreHigh(at(g + 1), two);
     };
     put(0, _mm256_castsi256_si128(low));
     put(2, _mm256_extracti128_si256(low, 1));
