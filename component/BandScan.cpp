@@ -888,11 +888,11 @@ CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
 template <unsigned Groups>
 CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noexcept
 {
-    struct {
-        __m256i low, high;
-    } w;
-    w.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
-    w.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
+    // The first 32 bytes, and the next 16 or 32.
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+    const __m256i high = Groups == 6
+        ? _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 32)))
+        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
     const __m256i zero = _mm256_set1_epi8('0');
     const __m256i nine = _mm256_set1_epi8(9);
     const auto digits = [&](__m256i bytes) CMC7_AVX2 {
@@ -900,7 +900,7 @@ CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noex
         return static_cast<std::uint64_t>(
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
     };
-    const std::uint64_t mask = _bzhi_u64(digits(w.low) | digits(w.high) << 32, static_cast<unsigned>(n));
+    const std::uint64_t mask = _bzhi_u64(digits(low) | digits(high) << 32, static_cast<unsigned>(n));
     // Each group's mask taken back from memory a byte at a time: loads cost
     // less here than shifting them out of the word.  Each group's digits go
     // after those of the groups before it.
@@ -922,20 +922,20 @@ CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noex
         return _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(order(g + 1)), static_cast<long long>(order(g))),
                             second);
     };
-    const __m256i low = _mm256_shuffle_epi8(w.low, _mm256_set_m128i(indices(2), indices(0)));
+    const __m256i packedLow = _mm256_shuffle_epi8(low, _mm256_set_m128i(indices(2), indices(0)));
     const auto put = [&](unsigned g, __m128i two) CMC7_AVX2 {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at(g)), two);
         StoreHigh(at(g + 1), two);
     };
-    put(0, _mm256_castsi256_si128(low));
-    put(2, _mm256_extracti128_si256(low, 1));
+    put(0, _mm256_castsi256_si128(packedLow));
+    put(2, _mm256_extracti128_si256(packedLow, 1));
     if constexpr (Groups == 6) {
-        put(4, _mm_shuffle_epi8(_mm256_castsi256_si128(w.high), indices(4)));
+        put(4, _mm_shuffle_epi8(_mm256_castsi256_si128(high), indices(4)));
     } else {
         static_assert(Groups == 8);
-        const __m256i high = _mm256_shuffle_epi8(w.high, _mm256_set_m128i(indices(6), indices(4)));
-        put(4, _mm256_castsi256_si128(high));
-        put(6, _mm256_extracti128_si256(high, 1));
+        const __m256i packedHigh = _mm256_shuffle_epi8(high, _mm256_set_m128i(indices(6), indices(4)));
+        put(4, _mm256_castsi256_si128(packedHigh));
+        put(6, _mm256_extracti128_si256(packedHigh, 1));
     }
     return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
 }
