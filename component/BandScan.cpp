@@ -249,14 +249,81 @@ __attribute__((always_inline)) inline std::size_t MarkEnds(const char* p, std::s
     return count;
 }
 
-// What a kernel that does not pack lines packs them into.
-struct NoPacking {
-    static constexpr std::size_t kPacked = 0;
-};
-
 template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_view block, bool& crAtEnd,
                                                                  std::vector<std::uint8_t>* verdicts)
+{
+    TCMC7::Contagem tally;
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    // Verdicts are gathered here and appended in runs.
+    std::array<std::uint8_t, 1024> pending;
+    std::size_t held = 0;
+    const auto judge = [&](const char* from, const char* to) {
+        const bool ok = K::Valid(from, static_cast<std::size_t>(to - from), static_cast<std::size_t>(end - from));
+        ++tally.Linhas;
+        tally.Validas += static_cast<std::size_t>(ok);
+        if constexpr (Verdicts) {
+            pending[held++] = static_cast<std::uint8_t>(ok);
+            if (held == pending.size()) {
+                verdicts->insert(verdicts->end(), pending.begin(), pending.end());
+                held = 0;
+            }
+        }
+    };
+    // Where each line of a stretch ends (offsets from the stretch), with
+    // room for the unconditional writes of the listing.
+    std::array<std::uint16_t, kStretch + 64> ends;
+    const char* lineStart = begin;
+    if (crAtEnd && begin != end && *begin == '\n') {
+        ++lineStart;
+    }
+    // Bit 0: whether the byte before the next 64 was CR.
+    std::uint64_t afterCr = crAtEnd ? 1 : 0;
+    for (const char* stretch = begin; stretch < end; stretch += kStretch) {
+        const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
+            ? static_cast<std::size_t>(end - stretch)
+            : kStretch;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < size; at += 64) {
+            const std::uint64_t bits = EndBits(K::Look(stretch + at, size - at), afterCr);
+            const auto found = static_cast<std::size_t>(std::popcount(bits));
+            if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
+                K::List(bits, at, ends.data() + count);
+            } else {
+                ListEnds(bits, found, at, ends.data() + count);
+            }
+            count += found;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const char* const lineEnd = stretch + ends[k];
+            judge(lineStart, lineEnd);
+            // Past the line end; past both bytes of a CR LF.
+            lineStart = lineEnd + 1
+                + static_cast<std::size_t>(*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n');
+        }
+    }
+    // A last line without an end; or, in a block that opens with the LF of
+    // a CR LF begun in the previous one, nothing.
+    if (lineStart < end) {
+        judge(lineStart, end);
+    }
+    if constexpr (Verdicts) {
+        verdicts->insert(verdicts->end(), pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(held));
+    }
+    if (begin != end) {
+        crAtEnd = end[-1] == '\r';
+    }
+    return tally;
+}
+
+// JudgeLines for a kernel that packs lines: every line of a run of them
+// packed first, then each weighed.  A kernel that packs a line's digits
+// through memory reads them back long after, once its stores are done,
+// instead of waiting on them line after line.
+template <bool Verdicts, class K>
+__attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesPacked(std::string_view block, bool& crAtEnd,
+                                                                       std::vector<std::uint8_t>* verdicts)
 {
     TCMC7::Contagem counted;
     const char* const begin = block.data();
@@ -287,10 +354,9 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
     }
     // Bit 0: whether the byte before the next 64 was CR.
     std::uint64_t afterCr = crAtEnd ? 1 : 0;
-    // For a kernel that packs lines (below), their packed digits, zeros
-    // first: every byte a line's weighing reads is then set.
-    using Packing = std::conditional_t<requires { K::kPacked; }, K, NoPacking>;
-    alignas(32) std::array<char, Packing::kPacked * (kPackedRun + 2)> packed{};
+    // The lines' packed digits, zeros first: every byte a line's weighing
+    // reads is then set.
+    alignas(32) std::array<char, K::kPacked * (kPackedRun + 2)> packed{};
     std::array<std::uint8_t, kPackedRun> state;
     for (const char* stretch = begin; stretch < end; stretch += kStretch) {
         const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
@@ -312,28 +378,16 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
             return lineEnd + 1
                 + static_cast<std::size_t>(*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n');
         };
-        if constexpr (requires { K::kPacked; }) {
-            // Lines in runs: every line of a run packed first, then each
-            // weighed.  A kernel that packs a line's digits through memory
-            // reads them back long after, once its stores are done, instead
-            // of waiting on them line after line.
-            for (std::size_t k = 0; k < count; k += kPackedRun) {
-                const std::size_t run = count - k < kPackedRun ? count - k : kPackedRun;
-                for (std::size_t i = 0; i < run; ++i) {
-                    const char* const lineEnd = stretch + ends[k + i];
-                    state[i] = K::Pack(lineStart, static_cast<std::size_t>(lineEnd - lineStart),
-                                       static_cast<std::size_t>(end - lineStart), packed.data() + K::kPacked * i);
-                    lineStart = next(lineEnd);
-                }
-                for (std::size_t i = 0; i < run; ++i) {
-                    tally(K::Weigh(state[i], packed.data() + K::kPacked * i));
-                }
-            }
-        } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                const char* const lineEnd = stretch + ends[k];
-                judge(lineStart, lineEnd);
+        for (std::size_t k = 0; k < count; k += kPackedRun) {
+            const std::size_t run = count - k < kPackedRun ? count - k : kPackedRun;
+            for (std::size_t i = 0; i < run; ++i) {
+                const char* const lineEnd = stretch + ends[k + i];
+                state[i] = K::Pack(lineStart, static_cast<std::size_t>(lineEnd - lineStart),
+                                   static_cast<std::size_t>(end - lineStart), packed.data() + K::kPacked * i);
                 lineStart = next(lineEnd);
+            }
+            for (std::size_t i = 0; i < run; ++i) {
+                tally(K::Weigh(state[i], packed.data() + K::kPacked * i));
             }
         }
     }
@@ -356,6 +410,11 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
     {                                                                                                                \
         return verdicts != nullptr ? JudgeLines<true, Kernel>(block, crAtEnd, verdicts)                              \
                                    : JudgeLines<false, Kernel>(block, crAtEnd, nullptr);                             \
+    }
+#define CMC7_PACKED_LINES_OF(Kernel)                                                                                 \
+    {                                                                                                                \
+        return verdicts != nullptr ? JudgeLinesPacked<true, Kernel>(block, crAtEnd, verdicts)                        \
+                                   : JudgeLinesPacked<false, Kernel>(block, crAtEnd, nullptr);                       \
     }
 
 __attribute__((flatten)) TCMC7::Contagem LinesPortable(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
@@ -835,7 +894,7 @@ struct Ssse3Kernel {
 };
 
 CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_LINES_OF(Ssse3Kernel)
+    CMC7_PACKED_LINES_OF(Ssse3Kernel)
 
 CMC7_SSSE3 __attribute__((flatten)) std::size_t EndsSsse3(const char* p, std::size_t size, std::uint64_t* masks,
                                                          bool& crAtEnd) noexcept
@@ -1026,7 +1085,7 @@ struct Avx2Kernel {
 };
 
 CMC7_AVX2 __attribute__((flatten)) TCMC7::Contagem LinesAvx2(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_LINES_OF(Avx2Kernel)
+    CMC7_PACKED_LINES_OF(Avx2Kernel)
 
 CMC7_AVX2 __attribute__((flatten)) std::size_t EndsAvx2(const char* p, std::size_t size, std::uint64_t* masks,
                                                        bool& crAtEnd) noexcept
