@@ -143,12 +143,8 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
             if (reading.TemBanda() && !reading.Valida) [[unlikely]] {
                 reading = way.read({begins[i], sizes[i]});
             }
-            valid += reading.Valida ? 1U : 0U;
-            if (!(onlyInvalid && reading.Valida)) {
-                out = WriteRow(out, format, fileColumn, job.number, group[i]);
-            }
-            job.number.Next();
         }
+        out = WriteRows(out, format, fileColumn, job.number, group.data(), grouped, onlyInvalid, valid);
         grouped = 0;
     };
     job.judged = job.ends.Cada(job.judged, [&](const char* begin, const char* end) {
