@@ -787,8 +787,8 @@ struct SpanViews {
 constexpr SpanViews kViews{};
 static_assert(kViews.Covers());
 
-// For every sum below 256 (a view's bytes sum to at most 16 x 37), 1 when it
-// is a multiple of 10.
+// For every sum below 256 (a view's weighed digits sum to at most 149), 1
+// when it is a multiple of 10.
 struct TensTable {
     std::array<std::uint8_t, 256> of{};
     constexpr TensTable()
@@ -876,8 +876,8 @@ struct Ssse3Kernel {
     static constexpr std::size_t kPacked = 32;
     // Inlined into the batch (Emscripten's compiler left them as calls, a
     // line at a time).
-    CMC7_SSSE3 CMC7_WASM_INLINE static std::uint8_t Pack(const char* at, std::size_t n,
-                                                                       std::size_t room, char* band) noexcept
+    CMC7_SSSE3 CMC7_WASM_INLINE static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room,
+                                                         char* band) noexcept
     {
         if (n > 64 || room < 64) [[unlikely]] {
             return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
