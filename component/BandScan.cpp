@@ -941,9 +941,9 @@ CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
 // of each 8 bytes packed to the front of their 8 by one byte shuffle from
 // kPack, the eight pieces written end to end from `band` on (up to 64 bytes
 // from `band` are written; the 30 digits of a band, and what was there
-// before past them).  Returns whether there are 30 of them.  The packed band is weighed by WeighAvx2, once the writes
-// are done: read back at once, bytes written in pieces would stall the
-// processor's store forwarding.
+// before past them).  Returns whether there are 30 of them.  The packed
+// band is weighed by WeighAvx2 once the writes are done: read back at once,
+// bytes written in pieces would stall the processor's store forwarding.
 template <unsigned Groups>
 CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noexcept
 {
