@@ -6,6 +6,10 @@
 #   bench/run.sh [LINES] [RUNS]   (default 10000000 lines, 5 runs; the file
 #                                  is kept in bench/out/)
 #
+# CMC7_BENCH_BUILD names the build tree (build-bench), CMC7_BENCH_OUT where
+# the file is kept (bench/out), CMC7_BENCH_WEB_BUILD the WebAssembly build
+# tree (build-web-bench).
+#
 # Each run times wc -l, cmc7 valida --contagem and cmc7 valida > /dev/null
 # one after the other, so that the three share the machine's load; the
 # ratios are the medians of each run's own ratios (paired medians).  The
@@ -15,13 +19,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-10000000}
 runs=${2:-5}
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DCMC7_BUILD_BENCH=ON \
+build=${CMC7_BENCH_BUILD:-build-bench}
+outdir=${CMC7_BENCH_OUT:-bench/out}
+scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DCMC7_BUILD_BENCH=ON \
   -DCMC7_BUILD_APP=OFF -DCMC7_BUILD_CLI=ON -DCMC7_BUILD_TESTS=OFF >/dev/null
-mkdir -p bench/out
-file=bench/out/bands-$lines.txt
-[ -s "$file" ] || build-bench/bench/cmc7_make_bands "$lines" > "$file"
-tool=build-bench/cli/cmc7
-engine=build-bench/bench/cmc7_engine_bench
+mkdir -p "$outdir"
+file=$outdir/bands-$lines.txt
+[ -s "$file" ] || "$build/bench/cmc7_make_bands" "$lines" > "$file"
+tool=$build/cli/cmc7
+engine=$build/bench/cmc7_engine_bench
 echo "processor: $(lscpu | sed -n 's/^Model name: *//p'); $(nproc) cores;" \
   "flags of note: $(grep -m1 -ow -E 'ssse3|avx2|bmi2|avx512bw|avx512vbmi|avx512_vbmi2' /proc/cpuinfo | tr '\n' ' ')"
 echo "file: $file ($(du -h "$file" | cut -f1), $lines lines); load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -92,21 +98,29 @@ echo "one band, per call (micro-benchmark):"
 "$engine" --benchmark_filter='^BM_(ValidaCMC7|LeBanda|ExtraiConta|GeraCMC7|Modulo10)' --benchmark_min_time=0.2 2>/dev/null |
   grep -E '^BM_'
 
-# The WebAssembly batch against the native one (the engine's chosen way,
-# one core) on the same 1M-line buffer, paired in each round.
+# The WebAssembly batch against the native one on the same 1M-line buffer,
+# paired in each round: against the same way compiled natively (SSSE3), the
+# target's reference, and against the way the engine chooses here.
 if command -v em++ >/dev/null && command -v node >/dev/null; then
-  web/scripts/build.sh build-web-bench >/dev/null 2>&1 || { echo "bench: the WebAssembly build failed" >&2; exit 1; }
+  web/scripts/build.sh "${CMC7_BENCH_WEB_BUILD:-build-web-bench}" >/dev/null 2>&1 || { echo "bench: the WebAssembly build failed" >&2; exit 1; }
   [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   echo
   ratios=""
+  chosenRatios=""
   for _ in $(seq 3); do
     out=$(node bench/web-bench.mjs 1000000 --lote)
     webfile=$(echo "$out" | sed -n 1p)
     web=$(echo "$out" | sed -n 's/^validaLinhas \([0-9.]*\) ns\/linha$/\1/p')
-    native=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas$' --benchmark_min_time=0.5 2>/dev/null |
-      sed -n 's/.*ns\/linha=\([0-9.]*\)s*.*/\1/p')
-    echo "WebAssembly validaLinhas $web ns a line, native TCMC7::ValidaLinhas $native"
-    ratios+="$(awk -v w="$web" -v n="$native" 'BEGIN { printf "%.3f", w / n }')"$'\n'
+    # The same way compiled natively (SSSE3, which the WebAssembly build
+    # runs through Emscripten's headers), and the way the engine chooses.
+    natives=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas(/ssse3)?$' \
+      --benchmark_min_time=0.5 2>/dev/null | sed -n 's/^\(BM_[^ ]*\) .*ns\/linha=\([0-9.]*\)s*.*/\1 \2/p')
+    same=$(echo "$natives" | awk '$1 == "BM_ValidaLinhas/ssse3" { print $2 }')
+    chosen=$(echo "$natives" | awk '$1 == "BM_ValidaLinhas" { print $2 }')
+    echo "WebAssembly validaLinhas $web ns a line; native: the SSSE3 way $same, TCMC7::ValidaLinhas (the chosen way) $chosen"
+    ratios+="$(awk -v w="$web" -v n="$same" 'BEGIN { printf "%.3f", w / n }')"$'\n'
+    chosenRatios+="$(awk -v w="$web" -v n="$chosen" 'BEGIN { printf "%.3f", w / n }')"$'\n'
   done
-  printf 'median paired ratio WebAssembly / native: %.2f (target 1.5)\n' "$(printf '%s' "$ratios" | median)"
+  printf 'median paired ratio WebAssembly / native SSSE3 way: %.2f (target 1.5); / the chosen way: %.2f\n' \
+    "$(printf '%s' "$ratios" | median)" "$(printf '%s' "$chosenRatios" | median)"
 fi

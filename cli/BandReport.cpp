@@ -312,15 +312,19 @@ const PartPlaces& Places()
 
 } // namespace
 
-char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNumber& line,
-               const RowSource& source) noexcept
+namespace {
+
+// A row in one format, inlined into the loops that write many.
+template <Format format>
+__attribute__((always_inline)) inline char* WriteRowAs(char* p, std::string_view fileColumn, const LineNumber& line,
+                                                       const RowSource& source) noexcept
 {
     const TCMC7::Leitura& r = source.reading;
     const PartPlaces& places = Places();
     const auto part = [&](char* at, std::size_t i) {
         return PutFixed<16>(at, source.Digits() + places.at[i], places.size[i]);
     };
-    if (format == Format::Json) {
+    if constexpr (format == Format::Json) {
         *p++ = '{';
         p = Put(p, fileColumn);
         p = Put(p, "\"linha\":");
@@ -344,7 +348,7 @@ char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNu
         }
         return Put(p, "}\n");
     }
-    const bool csv = format == Format::Csv;
+    constexpr bool csv = format == Format::Csv;
     const char sep = csv ? ',' : '\t';
     p = Put(p, fileColumn);
     p = line.Put(p);
@@ -362,17 +366,67 @@ char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNu
             *p++ = '"';
         }
     }
-    for (std::size_t i = 0; i < 5; ++i) {
-        *p++ = sep;
-        if (r.TemBanda()) {
-            p = part(p, i); // digits only
-        }
+    if (r.TemBanda()) {
+        // The five parts at their places among the digits, each moved
+        // whole; digits only.
+        p[0] = sep;
+        p = part(p + 1, 0);
+        p[0] = sep;
+        p = part(p + 1, 1);
+        p[0] = sep;
+        p = part(p + 1, 2);
+        p[0] = sep;
+        p = part(p + 1, 3);
+        p[0] = sep;
+        p = part(p + 1, 4);
+    } else {
+        std::memset(p, sep, 5);
+        p += 5;
     }
     if (csv) {
         *p++ = '\r';
     }
     *p++ = '\n';
     return p;
+}
+
+template <Format format>
+char* WriteRowsAs(char* out, std::string_view fileColumn, LineNumber& line, const RowSource* sources,
+                  std::size_t count, bool onlyInvalid, std::uint64_t& valid) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool ok = sources[i].reading.Valida;
+        valid += ok ? 1U : 0U;
+        if (!(onlyInvalid && ok)) {
+            out = WriteRowAs<format>(out, fileColumn, line, sources[i]);
+        }
+        line.Next();
+    }
+    return out;
+}
+
+} // namespace
+
+char* WriteRow(char* p, Format format, std::string_view fileColumn, const LineNumber& line,
+               const RowSource& source) noexcept
+{
+    switch (format) {
+    case Format::Json: return WriteRowAs<Format::Json>(p, fileColumn, line, source);
+    case Format::Csv: return WriteRowAs<Format::Csv>(p, fileColumn, line, source);
+    case Format::Tsv: break;
+    }
+    return WriteRowAs<Format::Tsv>(p, fileColumn, line, source);
+}
+
+char* WriteRows(char* out, Format format, std::string_view fileColumn, LineNumber& line, const RowSource* sources,
+                std::size_t count, bool onlyInvalid, std::uint64_t& valid) noexcept
+{
+    switch (format) {
+    case Format::Json: return WriteRowsAs<Format::Json>(out, fileColumn, line, sources, count, onlyInvalid, valid);
+    case Format::Csv: return WriteRowsAs<Format::Csv>(out, fileColumn, line, sources, count, onlyInvalid, valid);
+    case Format::Tsv: break;
+    }
+    return WriteRowsAs<Format::Tsv>(out, fileColumn, line, sources, count, onlyInvalid, valid);
 }
 
 void AppendRow(std::string& out, Format format, std::string_view fileColumn, std::uint64_t line,

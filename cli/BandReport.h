@@ -98,6 +98,13 @@ struct RowSource {
     {
         return reinterpret_cast<const char*>(this) + offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda);
     }
+    // Where the engine writes the 32 bytes that begin with a line's digits
+    // (cmc7_detail::ReadingWay::digits): the reading's Banda and what
+    // follows it.
+    char* Band() noexcept
+    {
+        return reinterpret_cast<char*>(this) + offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda);
+    }
 };
 static_assert(std::is_standard_layout_v<RowSource>);
 static_assert(offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda) + TCMC7::BandDigits + 16
@@ -107,6 +114,12 @@ static_assert(offsetof(RowSource, reading) + offsetof(TCMC7::Leitura, Banda) + T
 // fileColumn.size() + kRowMax bytes, and returns the end of the row.
 char* WriteRow(char* out, Format format, std::string_view fileColumn, const LineNumber& line,
                const RowSource& source) noexcept;
+// The rows of `count` lines in turn, numbered from `line` on (left past
+// them), those of valid bands left out when `onlyInvalid`; at `out`, which
+// has room for count * (fileColumn.size() + kRowMax) bytes.  Adds the valid
+// ones to `valid` and returns the end of the rows.
+char* WriteRows(char* out, Format format, std::string_view fileColumn, LineNumber& line, const RowSource* sources,
+                std::size_t count, bool onlyInvalid, std::uint64_t& valid) noexcept;
 // The same row appended to a text.
 void AppendRow(std::string& out, Format format, std::string_view fileColumn, std::uint64_t line,
                const TCMC7::Leitura& reading);

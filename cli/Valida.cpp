@@ -2,6 +2,7 @@
 #include "Valida.h"
 
 #include "BandReport.h"
+#include "BandScan.h"
 #include "CMC7.h"
 #include "Commands.h"
 #include "LineReader.h"
@@ -118,25 +119,38 @@ bool RunJob(Job& job, const Options& options, std::string_view fileColumn)
     std::uint64_t valid = 0;
     const Format format = options.format;
     const bool onlyInvalid = options.onlyInvalid;
-    // Lines are read kRowGroup at a time, then their rows written.
+    // Lines are read kRowGroup at a time, then their rows written.  The
+    // engine's fastest way gives each line's digits and verdict from one
+    // packing of them, written straight into the rows' sources; only a band
+    // with a wrong check digit, whose row says which, is read whole.
+    const cmc7_detail::ReadingWay& way = cmc7_detail::BestReadingWay();
+    const char* const textEnd = job.text.data() + job.text.size();
     std::array<RowSource, kRowGroup> group;
+    std::array<const char*, kRowGroup> begins;
+    std::array<std::size_t, kRowGroup> sizes;
+    std::array<unsigned, kRowGroup> got;
     std::size_t grouped = 0;
     const auto writeGroup = [&] {
-        for (std::size_t i = 0; i < grouped; ++i) {
-            const bool ok = group[i].reading.Valida;
-            valid += ok ? 1U : 0U;
-            if (!(onlyInvalid && ok)) {
-                out = WriteRow(out, format, fileColumn, job.number, group[i]);
-            }
-            job.number.Next();
+        if (grouped == 0) {
+            return;
         }
+        way.digitsOfLines(begins.data(), sizes.data(), grouped, textEnd, group[0].Band(), sizeof(RowSource),
+                          got.data());
+        for (std::size_t i = 0; i < grouped; ++i) {
+            TCMC7::Leitura& reading = group[i].reading;
+            reading.Digitos = got[i] & 0xFFu;
+            reading.Valida = (got[i] >> 8) != 0;
+            if (reading.TemBanda() && !reading.Valida) [[unlikely]] {
+                reading = way.read({begins[i], sizes[i]});
+            }
+        }
+        out = WriteRows(out, format, fileColumn, job.number, group.data(), grouped, onlyInvalid, valid);
         grouped = 0;
     };
     job.judged = job.ends.Cada(job.judged, [&](const char* begin, const char* end) {
-        RowSource& source = group[grouped++];
-        // Built in place.
-        ::new (&source.reading) TCMC7::Leitura(TCMC7::LeBanda({begin, static_cast<std::size_t>(end - begin)}));
-        if (grouped < kRowGroup) {
+        begins[grouped] = begin;
+        sizes[grouped] = static_cast<std::size_t>(end - begin);
+        if (++grouped < kRowGroup) {
             return true;
         }
         writeGroup();

@@ -124,4 +124,82 @@ TEST(ValidaInput, EveryLineEndGivesOneRowWhateverTheBatches)
     }
 }
 
+// The rows the tool writes from the engine's packed digits are the rows of
+// each line's whole reading (AppendRow of TCMC7::LeBanda), in every format,
+// with a file column or without, all rows or the invalid ones, for lines
+// that take every turn: each check digit wrong, 29 and 31 digits, no digit,
+// bands near 64 bytes long and past them, past 255 bytes, digits split by
+// labels, bytes above 127, NUL, quotes and commas, the last line of the
+// input ending close to its end (where less than 64 bytes can be read).
+TEST(ValidaInput, RowsFromThePackedDigitsAreTheRowsOfTheWholeReading)
+{
+    const std::string band = "<23728624<0480001735>900009826421:";
+    const std::string lines[] = {
+        band,
+        "<23728625<0480001735>900009826421:",
+        "<23728624<0480001735>800009826421:",
+        "<23728624<0480001735>900009826422:",
+        "<23728625<0480001735>800009826422:",
+        "<23728624<0480001735>90000982642:",
+        "<23728624<0480001735>9000098264210:",
+        "",
+        "sem banda, \"aspas\", virgulas",
+        "237 2862 4 048 000173 5 9 0000982642 1",
+        "Banda: " + band,
+        std::string(30, ' ') + band,          // 64 bytes
+        std::string(31, ' ') + band,          // 65
+        std::string(29, '\xB9') + band,       // 63, bytes above 127
+        std::string(221, '-') + band,         // the last digit is byte 255
+        std::string(222, '-') + band,         // ... and byte 256
+        std::string("2372862404800\0" "17359000098264\t21", 31),
+        "237,2862,4,048,000173\"5\"9,0000982642,1",
+        std::string(40, '9'),
+    };
+    std::string input;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        input += lines[i] + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
+    }
+    // The last line without its end, short, so that the input ends within 64 bytes of it.
+    const std::string lastLine = "<33728624<0480001735>900009826421:";
+    input += lastLine;
+    std::vector<std::string> all(std::begin(lines), std::end(lines));
+    all.push_back(lastLine);
+
+    cli::OrderedWorkers pool(2);
+    for (const cli::Format format : {cli::Format::Tsv, cli::Format::Csv, cli::Format::Json}) {
+        for (const bool withFile : {false, true}) {
+            for (const bool onlyInvalid : {false, true}) {
+                const std::string fileColumn =
+                    withFile ? cli::FileColumn(format, "lote \"1\".txt") : std::string();
+                std::string expected;
+                for (std::size_t i = 0; i < all.size(); ++i) {
+                    const TCMC7::Leitura r = TCMC7::LeBanda(all[i]);
+                    if (!(onlyInvalid && r.Valida)) {
+                        cli::AppendRow(expected, format, fileColumn, i + 1, r);
+                    }
+                }
+                for (const cli::FileReading reading : {cli::FileReading::Map, cli::FileReading::Read}) {
+                    cli::ValidaOptions options;
+                    options.format = format;
+                    options.withFile = withFile;
+                    options.onlyInvalid = onlyInvalid;
+                    options.reading = reading;
+                    cli::ValidaTotals totals;
+                    const int out = ::memfd_create("valida-rows", 0);
+                    const int in = ::memfd_create("valida-input", 0);
+                    ASSERT_EQ(::write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+                    ::lseek(in, 0, SEEK_SET);
+                    {
+                        cli::Output output(out);
+                        ASSERT_EQ(cli::ValidateInput(in, "lote \"1\".txt", options, pool, output, totals), 0);
+                    }
+                    EXPECT_EQ(ReadBack(out), expected) << static_cast<int>(format) << withFile << onlyInvalid;
+                    ::close(in);
+                    ::close(out);
+                }
+            }
+        }
+    }
+}
+
 } // namespace

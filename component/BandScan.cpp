@@ -6,12 +6,17 @@
 //   - The portable way is the reference the others are tested against.
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
-//     instruction per half vector.  It also serves WebAssembly with SIMD.
-//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: its
-//     digits' low halves are packed four bits each by bit extraction
-//     (BMI2), then spread back into bytes for the SSSE3 way's sums.  A band
-//     text alone, which it would have to copy out first, it reads the SSSE3
-//     way.
+//     instruction per half vector.  In a batch it packs and weighs a line
+//     of up to 64 bytes as the AVX2 way does, sixteen bytes at a time.  It
+//     also serves WebAssembly with SIMD, its byte shuffles WebAssembly's
+//     own (i8x16.swizzle) from the same table.
+//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: the
+//     digits of each 8 bytes are packed by a byte shuffle taken from a
+//     table of 256 (one per mask of 8 bits, the table the SSSE3 way packs
+//     with), the eight pieces written end to end, and the band is weighed
+//     with byte multiply-adds against weights that set each check digit
+//     beside its span.  A band text alone, which it would have to copy out
+//     first, it reads the SSSE3 way.
 //   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
 //     load and compresses its digits to the front; for a verdict alone, one
 //     permutation lays each span beside its check digit, a second doubles
@@ -30,6 +35,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -43,6 +49,14 @@
 #include <tmmintrin.h>
 #define CMC7_SSSE3_WAY 1
 #define CMC7_SSSE3
+#endif
+// Forced inline where the compiler would not flatten a batch by itself (on
+// x86, GCC's flatten does; there, a target's function cannot be forced into
+// the template that calls it before the template is in its own target).
+#if defined(__wasm__)
+#define CMC7_WASM_INLINE __attribute__((always_inline))
+#else
+#define CMC7_WASM_INLINE
 #endif
 
 namespace cmc7_detail {
@@ -59,6 +73,15 @@ inline void Finish(TCMC7::Leitura& r, const std::array<char, 3>& expected) noexc
                         {c[2].at, found[2], expected[2]}}};
     r.Valida = static_cast<bool>(static_cast<int>(found[0] == expected[0]) & static_cast<int>(found[1] == expected[1])
                                  & static_cast<int>(found[2] == expected[2]));
+}
+
+// ReadingWay::digits through a way's whole reading.
+template <TCMC7::Leitura (*Read)(std::string_view) noexcept>
+unsigned BandDigitsByReading(const char* at, std::size_t n, std::size_t /*room*/, char* band) noexcept
+{
+    const TCMC7::Leitura r = Read({at, n});
+    std::memcpy(band, r.Banda.data(), TCMC7::BandDigits);
+    return static_cast<unsigned>(r.Digitos) | static_cast<unsigned>(r.Valida) << 8;
 }
 
 // ---- The portable way ---------------------------------------------------------
@@ -94,6 +117,18 @@ bool ValidBandPortable(std::string_view text) noexcept
     return true;
 }
 
+// ReadingWay::digitsOfLines, line after line with one way's `digits`.
+#define CMC7_DIGITS_OF_LINES(Digits)                                                                                 \
+    {                                                                                                                \
+        for (std::size_t k = 0; k < count; ++k) {                                                                    \
+            got[k] = Digits(begin[k], size[k], static_cast<std::size_t>(end - begin[k]), band + k * stride);        \
+        }                                                                                                            \
+    }
+
+void DigitsOfLinesPortable(const char* const* begin, const std::size_t* size, std::size_t count, const char* end,
+                           char* band, std::size_t stride, unsigned* got) noexcept
+    CMC7_DIGITS_OF_LINES(BandDigitsByReading<ReadBandPortable>)
+
 // The 64 bytes from `at` (zeros past `avail`), as eight words.
 inline void Load64(const char* at, std::size_t avail, std::array<std::uint64_t, 8>& words) noexcept
 {
@@ -123,7 +158,10 @@ inline unsigned ByteMatches(std::uint64_t word, std::uint64_t pattern) noexcept
 //     masks `cr` and `lf` (bit k for byte k), of which `avail` are the
 //     caller's (the rest are never read, and never marked);
 //   K::Valid(at, n, room): whether the line of n bytes at `at`, of which
-//     `room` bytes may be read, holds a valid band.
+//     `room` bytes may be read, holds a valid band;
+// and a kernel may instead judge a batch's lines in two steps, each line
+// packed into K::kPacked bytes with K::Pack(at, n, room, into), which
+// returns a state, then judged with K::Weigh(state, packed).
 struct LineEnds {
     std::uint64_t cr, lf;
 };
@@ -155,6 +193,8 @@ struct PortableKernel {
 // line after line, to learn where the next one starts.
 // Always inlined, so that each way's kernel is compiled into its own copy.
 inline constexpr std::size_t kStretch = 4096;
+// Lines packed before the first of them is weighed, in a kernel that packs.
+inline constexpr std::size_t kPackedRun = 32;
 
 // Writes the offsets (from `at` on) of the `found` bits of `bits` to `out`:
 // four whatever the count (most 64 bytes hold one or two line ends), the
@@ -277,11 +317,104 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
     return tally;
 }
 
+// JudgeLines for a kernel that packs lines: every line of a run of them
+// packed first, then each weighed.  A kernel that packs a line's digits
+// through memory reads them back long after, once its stores are done,
+// instead of waiting on them line after line.
+template <bool Verdicts, class K>
+__attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesPacked(std::string_view block, bool& crAtEnd,
+                                                                       std::vector<std::uint8_t>* verdicts)
+{
+    TCMC7::Contagem counted;
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    // Verdicts are gathered here and appended in runs.
+    std::array<std::uint8_t, 1024> pending;
+    std::size_t held = 0;
+    const auto tally = [&](bool ok) {
+        ++counted.Linhas;
+        counted.Validas += static_cast<std::size_t>(ok);
+        if constexpr (Verdicts) {
+            pending[held++] = static_cast<std::uint8_t>(ok);
+            if (held == pending.size()) {
+                verdicts->insert(verdicts->end(), pending.begin(), pending.end());
+                held = 0;
+            }
+        }
+    };
+    const auto judge = [&](const char* from, const char* to) {
+        tally(K::Valid(from, static_cast<std::size_t>(to - from), static_cast<std::size_t>(end - from)));
+    };
+    // Where each line of a stretch ends (offsets from the stretch), with
+    // room for the unconditional writes of the listing.
+    std::array<std::uint16_t, kStretch + 64> ends;
+    const char* lineStart = begin;
+    if (crAtEnd && begin != end && *begin == '\n') {
+        ++lineStart;
+    }
+    // Bit 0: whether the byte before the next 64 was CR.
+    std::uint64_t afterCr = crAtEnd ? 1 : 0;
+    // The lines' packed digits, zeros first: every byte a line's weighing
+    // reads is then set.
+    alignas(32) std::array<char, K::kPacked * (kPackedRun + 2)> packed{};
+    std::array<std::uint8_t, kPackedRun> state;
+    for (const char* stretch = begin; stretch < end; stretch += kStretch) {
+        const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
+            ? static_cast<std::size_t>(end - stretch)
+            : kStretch;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < size; at += 64) {
+            const std::uint64_t bits = EndBits(K::Look(stretch + at, size - at), afterCr);
+            const auto found = static_cast<std::size_t>(std::popcount(bits));
+            if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
+                K::List(bits, at, ends.data() + count);
+            } else {
+                ListEnds(bits, found, at, ends.data() + count);
+            }
+            count += found;
+        }
+        // Past a line end; past both bytes of a CR LF.
+        const auto next = [&](const char* lineEnd) {
+            return lineEnd + 1
+                + static_cast<std::size_t>(*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n');
+        };
+        for (std::size_t k = 0; k < count; k += kPackedRun) {
+            const std::size_t run = count - k < kPackedRun ? count - k : kPackedRun;
+            for (std::size_t i = 0; i < run; ++i) {
+                const char* const lineEnd = stretch + ends[k + i];
+                state[i] = K::Pack(lineStart, static_cast<std::size_t>(lineEnd - lineStart),
+                                   static_cast<std::size_t>(end - lineStart), packed.data() + K::kPacked * i);
+                lineStart = next(lineEnd);
+            }
+            for (std::size_t i = 0; i < run; ++i) {
+                tally(K::Weigh(state[i], packed.data() + K::kPacked * i));
+            }
+        }
+    }
+    // A last line without an end; or, in a block that opens with the LF of
+    // a CR LF begun in the previous one, nothing.
+    if (lineStart < end) {
+        judge(lineStart, end);
+    }
+    if constexpr (Verdicts) {
+        verdicts->insert(verdicts->end(), pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(held));
+    }
+    if (begin != end) {
+        crAtEnd = end[-1] == '\r';
+    }
+    return counted;
+}
+
 // One way's batch function: with verdicts or counting only.
 #define CMC7_LINES_OF(Kernel)                                                                                        \
     {                                                                                                                \
         return verdicts != nullptr ? JudgeLines<true, Kernel>(block, crAtEnd, verdicts)                              \
                                    : JudgeLines<false, Kernel>(block, crAtEnd, nullptr);                             \
+    }
+#define CMC7_PACKED_LINES_OF(Kernel)                                                                                 \
+    {                                                                                                                \
+        return verdicts != nullptr ? JudgeLinesPacked<true, Kernel>(block, crAtEnd, verdicts)                        \
+                                   : JudgeLinesPacked<false, Kernel>(block, crAtEnd, nullptr);                       \
     }
 
 __attribute__((flatten)) TCMC7::Contagem LinesPortable(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
@@ -321,6 +454,13 @@ CMC7_SSSE3 inline __m128i SumEights(__m128i bytes) noexcept
     return _mm_sad_epu8(bytes, _mm_setzero_si128());
 }
 #endif
+
+// Writes the upper 8 bytes of 16 at `at`, which need not be aligned (one
+// instruction; the double-typed store of the same would claim alignment).
+CMC7_SSSE3 inline void StoreHigh(char* at, __m128i bytes) noexcept
+{
+    _mm_storeh_pi(reinterpret_cast<__m64*>(at), _mm_castsi128_ps(bytes));
+}
 
 // For each 8-bit mask, the shuffle that packs the bytes it marks to the
 // front of an 8-byte group (0x80, "no byte", after them).
@@ -567,6 +707,10 @@ CMC7_SSSE3 bool ValidBandSsse3(std::string_view text) noexcept
     return GatherSsse3(text, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
 }
 
+void DigitsOfLinesSsse3(const char* const* begin, const std::size_t* size, std::size_t count, const char* end,
+                        char* band, std::size_t stride, unsigned* got) noexcept
+    CMC7_DIGITS_OF_LINES(BandDigitsByReading<ReadBandSsse3>)
+
 // The CR and LF bytes among the 64 from `at`, sixteen at a time.
 CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
 {
@@ -590,16 +734,167 @@ CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
     return w;
 }
 
+// The verdict is taken on three views of the packed band, one per check
+// digit: two pieces of eight bytes each, taken where they hold the digits of
+// its span and the check digit itself beside them.  A view's weights give
+// each of those digits its weight in the modulus-10 rule (1 or 2, the
+// check digit 1) and every other byte 0; `two` marks the digits at weight
+// 2, whose doubled value above 9 is folded (2v - 9, which adds one more
+// than 2v modulo 10).  A span is right when its weighed sum is a multiple
+// of 10.
+struct SpanViews {
+    std::array<std::array<std::uint8_t, 2>, 3> at{}; // each view's pieces, as band offsets
+    std::array<std::array<std::uint8_t, 16>, 3> weight{}, two{};
+    constexpr SpanViews()
+    {
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            const CheckDigitSpan& c = kCheckDigits[k];
+            const unsigned low = (c.first < c.at ? c.first : c.at) - 1u;
+            const unsigned high = (c.last > c.at ? c.last : c.at) - 1u;
+            at[k] = {static_cast<std::uint8_t>(low),
+                     static_cast<std::uint8_t>(high - low < 16 ? low + 8 : high - 7)};
+            for (unsigned p = 1; p <= TCMC7::BandDigits; ++p) {
+                const bool inSpan = p >= c.first && p <= c.last;
+                if (!inSpan && p != c.at) {
+                    continue;
+                }
+                // The first piece that holds the digit weighs it; the other
+                // leaves it at 0.
+                const unsigned b = p - 1u;
+                const unsigned j = b >= at[k][0] && b < at[k][0] + 8u ? b - at[k][0] : 8u + b - at[k][1];
+                const bool doubled = inSpan && (c.last - p) % 2 == 0;
+                weight[k][j] = doubled ? 2 : 1;
+                two[k][j] = doubled ? 1 : 0;
+            }
+        }
+    }
+    // Whether each view holds every digit it weighs.
+    constexpr bool Covers() const
+    {
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            const CheckDigitSpan& c = kCheckDigits[k];
+            for (unsigned p = 1; p <= TCMC7::BandDigits; ++p) {
+                const unsigned b = p - 1u;
+                const bool held = (b >= at[k][0] && b < at[k][0] + 8u) || (b >= at[k][1] && b < at[k][1] + 8u);
+                if (((p >= c.first && p <= c.last) || p == c.at) && !held) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+constexpr SpanViews kViews{};
+static_assert(kViews.Covers());
+
+// For every sum below 256 (a view's weighed digits sum to at most 149), 1
+// when it is a multiple of 10.
+struct TensTable {
+    std::array<std::uint8_t, 256> of{};
+    constexpr TensTable()
+    {
+        for (unsigned s = 0; s < 256; s += 10) {
+            of[s] = 1;
+        }
+    }
+};
+constexpr TensTable kTens{};
+
+// The digits of the first n bytes (n <= 64, 64 readable) of a line, packed
+// for their verdict as the AVX2 way packs them, sixteen bytes at a time:
+// each 8 bytes' digits packed to the front of their 8 by one byte shuffle
+// from kPack, the pieces written end to end from `band` on (up to 64 bytes
+// from `band` are written).  Returns whether there are 30 of them.
+template <unsigned Groups>
+CMC7_SSSE3 inline bool PackSsse3(const char* line, std::size_t n, char* band) noexcept
+{
+    std::uint64_t mask = 0;
+    __m128i chunk[Groups / 2];
+    for (unsigned c = 0; c < Groups / 2; ++c) {
+        chunk[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * c));
+        mask |= static_cast<std::uint64_t>(DigitMask(chunk[c])) << (16 * c);
+    }
+    mask &= n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    std::array<std::uint8_t, 8> bytes;
+    std::memcpy(bytes.data(), &mask, 8);
+#if !defined(__wasm__)
+    asm volatile("" : "+m"(bytes)); // loads cost less than shifts here (see PackAvx2)
+#endif
+    char* at = band;
+    for (unsigned c = 0; c < Groups / 2; ++c) {
+        const __m128i packed = Shuffle(
+            chunk[c], _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPack.order[bytes[2 * c + 1]]),
+                                                  static_cast<long long>(kPack.order[bytes[2 * c]])),
+                                   _mm_set_epi64x(0x0808080808080808LL, 0)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
+        at += std::popcount(bytes[2 * c]);
+        StoreHigh(at, packed);
+        at += std::popcount(bytes[2 * c + 1]);
+    }
+    return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
+}
+
+// Whether the 30 digits packed at `band` have their check digits right:
+// each view of kViews weighed (a digit kept at weight 1, added twice at
+// weight 2, its fold added) and its bytes summed.
+CMC7_SSSE3 inline bool WeighSsse3(const char* band) noexcept
+{
+    const auto load = [&](const std::array<std::uint8_t, 16>& a) CMC7_SSSE3 {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    };
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i one = _mm_set1_epi8(1);
+    const auto sum = [&]<std::size_t k>() CMC7_SSSE3 {
+        __m128i view;
+        if constexpr (kViews.at[k][1] == kViews.at[k][0] + 8) {
+            view = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kViews.at[k][0]));
+        } else {
+            view = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][0])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][1])));
+        }
+        const __m128i v = _mm_sub_epi8(view, _mm_set1_epi8('0'));
+        // Weights of 1 and 2 as masks: kept, and kept again.
+        const __m128i two = _mm_cmpeq_epi8(load(kViews.two[k]), one);
+        const __m128i kept = _mm_cmpgt_epi8(load(kViews.weight[k]), _mm_setzero_si128());
+        const __m128i weighed = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, kept), _mm_and_si128(v, two)),
+                                             _mm_and_si128(_mm_cmpgt_epi8(v, four), _mm_and_si128(two, one)));
+        const __m128i halves = SumEights(weighed);
+        return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi32(halves, _mm_srli_si128(halves, 8)))) & 0xFFu;
+    };
+    return static_cast<bool>(kTens.of[sum.template operator()<0>()] & kTens.of[sum.template operator()<1>()]
+                             & kTens.of[sum.template operator()<2>()]);
+}
+
 struct Ssse3Kernel {
     CMC7_SSSE3 static LineEnds Look(const char* at, std::size_t avail) noexcept { return LookSse(at, avail); }
     CMC7_SSSE3 static bool Valid(const char* at, std::size_t n, std::size_t /*room*/) noexcept
     {
         return ValidBandSsse3({at, n});
     }
+    // Lines of a batch packed, then weighed, as the AVX2 way does (see
+    // Avx2Kernel).
+    static constexpr std::size_t kPacked = 32;
+    // Inlined into the batch (Emscripten's compiler left them as calls, a
+    // line at a time).
+    CMC7_SSSE3 CMC7_WASM_INLINE static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room,
+                                                         char* band) noexcept
+    {
+        if (n > 64 || room < 64) [[unlikely]] {
+            return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
+        }
+        return static_cast<std::uint8_t>(n <= 48 ? PackSsse3<6>(at, n, band) : PackSsse3<8>(at, n, band));
+    }
+    CMC7_SSSE3 CMC7_WASM_INLINE static bool Weigh(std::uint8_t state, const char* band) noexcept
+    {
+        if (state & 2) [[unlikely]] {
+            return static_cast<bool>(state & 1);
+        }
+        return static_cast<bool>(state & static_cast<int>(WeighSsse3(band)));
+    }
 };
 
 CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_LINES_OF(Ssse3Kernel)
+    CMC7_PACKED_LINES_OF(Ssse3Kernel)
 
 CMC7_SSSE3 __attribute__((flatten)) std::size_t EndsSsse3(const char* p, std::size_t size, std::uint64_t* masks,
                                                          bool& crAtEnd) noexcept
@@ -641,71 +936,120 @@ CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
     return w;
 }
 
-// The first n bytes (n <= 64) of the window: their digits counted and, when
-// there are 30, gathered into lo:hi.
-CMC7_AVX2 inline unsigned GatherAvx2(const Avx2Window& w, std::size_t n, __m128i& lo, __m128i& hi) noexcept
+
+// A window's line of n bytes (n <= 64) packed for its verdict: the digits
+// of each 8 bytes packed to the front of their 8 by one byte shuffle from
+// kPack, the eight pieces written end to end from `band` on (up to 64 bytes
+// from `band` are written; the 30 digits of a band, and what was there
+// before past them).  Returns whether there are 30 of them.  The packed
+// band is weighed by WeighAvx2 once the writes are done: read back at once,
+// bytes written in pieces would stall the processor's store forwarding.
+template <unsigned Groups>
+CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noexcept
 {
+    // The first 32 bytes, and the next 16 or 32.
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+    const __m256i high = Groups == 6
+        ? _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 32)))
+        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
     const __m256i zero = _mm256_set1_epi8('0');
     const __m256i nine = _mm256_set1_epi8(9);
-    const __m256i v0 = _mm256_sub_epi8(w.low, zero);
-    const __m256i v1 = _mm256_sub_epi8(w.high, zero);
-    const auto digits = [&](__m256i v) CMC7_AVX2 {
+    const auto digits = [&](__m256i bytes) CMC7_AVX2 {
+        const __m256i v = _mm256_sub_epi8(bytes, zero);
         return static_cast<std::uint64_t>(
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
     };
-    const std::uint64_t mask = _bzhi_u64(digits(v0) | digits(v1) << 32, static_cast<unsigned>(n));
-    const auto count = static_cast<unsigned>(std::popcount(mask));
-    if (count != TCMC7::BandDigits) {
-        return count;
+    const std::uint64_t mask = _bzhi_u64(digits(low) | digits(high) << 32, static_cast<unsigned>(n));
+    // Each group's mask taken back from memory a byte at a time: loads cost
+    // less here than shifting them out of the word.  Each group's digits go
+    // after those of the groups before it.
+    std::array<std::uint8_t, 8> bytes;
+    std::memcpy(bytes.data(), &mask, 8);
+    asm volatile("" : "+m"(bytes));
+    std::array<char*, Groups> places;
+    places[0] = band;
+    for (unsigned g = 1; g < Groups; ++g) {
+        places[g] = places[g - 1] + std::popcount(bytes[g - 1]);
     }
-    // Each pair of bytes becomes one byte of two digit halves (low nibbles),
-    // the 64 nibbles four words of sixteen in line order.
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i pair = _mm256_set1_epi16(0x1001);
-    const __m256i packed = _mm256_permute4x64_epi64(
-        _mm256_packus_epi16(_mm256_maddubs_epi16(_mm256_and_si256(v0, nibble), pair),
-                            _mm256_maddubs_epi16(_mm256_and_si256(v1, nibble), pair)),
-        0xD8);
-    // The digits' nibbles extracted from each word and laid end to end.
-    __extension__ using Wide = unsigned __int128;
-    Wide all = 0;
-    unsigned shift = 0;
-    const std::array<std::uint64_t, 4> words = {
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 0)),
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 1)),
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 2)),
-        static_cast<std::uint64_t>(_mm256_extract_epi64(packed, 3))};
-    for (unsigned k = 0; k < 4; ++k) {
-        const std::uint64_t m = (mask >> (16 * k)) & 0xFFFFu;
-        const std::uint64_t select = _pdep_u64(m, 0x1111111111111111ULL) * 0xF;
-        all |= static_cast<Wide>(_pext_u64(words[k], select)) << shift;
-        shift += 4 * static_cast<unsigned>(std::popcount(m));
+    const auto order = [&](unsigned g) { return kPack.order[bytes[g]]; };
+    const auto at = [&](unsigned g) { return places[g]; };
+
+    // Each group of 8 packed in place; the second group of each 16 bytes
+    // shuffled from its own half.
+    const __m128i second = _mm_set_epi64x(0x0808080808080808LL, 0);
+    const auto indices = [&](unsigned g) CMC7_AVX2 {
+        return _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(order(g + 1)), static_cast<long long>(order(g))),
+                            second);
+    };
+    const __m256i packedLow = _mm256_shuffle_epi8(low, _mm256_set_m128i(indices(2), indices(0)));
+    const auto put = [&](unsigned g, __m128i two) CMC7_AVX2 {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at(g)), two);
+        StoreHigh(at(g + 1), two);
+    };
+    put(0, _mm256_castsi256_si128(packedLow));
+    put(2, _mm256_extracti128_si256(packedLow, 1));
+    if constexpr (Groups == 6) {
+        put(4, _mm_shuffle_epi8(_mm256_castsi256_si128(high), indices(4)));
+    } else {
+        static_assert(Groups == 8);
+        const __m256i packedHigh = _mm256_shuffle_epi8(high, _mm256_set_m128i(indices(6), indices(4)));
+        put(4, _mm256_castsi256_si128(packedHigh));
+        put(6, _mm256_extracti128_si256(packedHigh, 1));
     }
-    // The 30 nibbles back into bytes, as digit characters.
-    const __m128i both = _mm_set_epi64x(static_cast<long long>(all >> 64), static_cast<long long>(all));
-    const __m128i low4 = _mm_set1_epi8(0x0F);
-    const __m128i even = _mm_and_si128(both, low4);
-    const __m128i odd = _mm_and_si128(_mm_srli_epi16(both, 4), low4);
-    lo = _mm_add_epi8(_mm_unpacklo_epi8(even, odd), _mm_set1_epi8('0'));
-    hi = _mm_add_epi8(_mm_unpackhi_epi8(even, odd), _mm_set1_epi8('0'));
-    return count;
+    return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
 }
 
-CMC7_AVX2 inline bool ValidInAvx2(const Avx2Window& w, std::size_t n) noexcept
+// Whether the 30 digits packed at `band` have their check digits right:
+// each view of kViews weighed with one multiply-add of bytes (each pair at
+// most 36, so that one sum of absolute differences adds a view's pairs up
+// as bytes), the folds added.
+CMC7_AVX2 inline bool WeighAvx2(const char* band) noexcept
 {
-    __m128i lo, hi;
-    return GatherAvx2(w, n, lo, hi) == TCMC7::BandDigits && ValidLine(lo, hi);
+    const auto view = [&]<std::size_t k>() CMC7_AVX2 {
+        if constexpr (kViews.at[k][1] == kViews.at[k][0] + 8) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kViews.at[k][0]));
+        } else {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][0])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band + kViews.at[k][1])));
+        }
+    };
+    const auto load = [&](const std::array<std::uint8_t, 16>& a) CMC7_AVX2 {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    };
+    const __m256i views = _mm256_sub_epi8(
+        _mm256_set_m128i(view.template operator()<1>(), view.template operator()<0>()), _mm256_set1_epi8('0'));
+    const __m128i last = _mm_sub_epi8(view.template operator()<2>(), _mm_set1_epi8('0'));
+    const __m256i weighed = _mm256_add_epi8(
+        _mm256_maddubs_epi16(views, _mm256_set_m128i(load(kViews.weight[1]), load(kViews.weight[0]))),
+        _mm256_and_si256(_mm256_cmpgt_epi8(views, _mm256_set1_epi8(4)),
+                         _mm256_set_m128i(load(kViews.two[1]), load(kViews.two[0]))));
+    const __m128i weighedLast =
+        _mm_add_epi8(_mm_maddubs_epi16(last, load(kViews.weight[2])),
+                     _mm_and_si128(_mm_cmpgt_epi8(last, _mm_set1_epi8(4)), load(kViews.two[2])));
+    // The sums of each view's two halves; the last view's in the second
+    // word of the first lane, where the first view's second half was.
+    __m256i sums = _mm256_sad_epu8(weighed, _mm256_setzero_si256());
+    const __m128i sumLast = _mm_sad_epu8(weighedLast, _mm_setzero_si128());
+    sums = _mm256_add_epi64(sums, _mm256_unpackhi_epi64(sums, sums));
+    sums = _mm256_blend_epi32(sums, _mm256_castsi128_si256(_mm_add_epi64(sumLast, _mm_slli_si128(sumLast, 8))), 0x0C);
+    // Each sum (below 256) a multiple of 10: its tenth, times 10, is itself.
+    const __m256i tenths = _mm256_mulhi_epu16(sums, _mm256_set1_epi16(6554));
+    const __m256i right = _mm256_cmpeq_epi16(_mm256_mullo_epi16(tenths, _mm256_set1_epi16(10)), sums);
+    constexpr unsigned kFirstWords = 0x00030303u; // the low word of words 0, 1 and 2
+    return (static_cast<unsigned>(_mm256_movemask_epi8(right)) & kFirstWords) == kFirstWords;
 }
 
-// A line with fewer than 64 bytes readable from its start (a text alone,
-// or the last line of a buffer) would have to be copied out first, which
-// costs more than the SSSE3 way's reading of it.
+// A line longer than 64 bytes, or with fewer than 64 bytes readable from
+// its start (a text alone, or the last line of a buffer), is read the
+// SSSE3 way: copying it out first costs more.
 CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room) noexcept
 {
     if (n > 64 || room < 64) {
         return ValidBandSsse3({at, n});
     }
-    return ValidInAvx2(LookAvx2(at, 64), n);
+    alignas(32) std::array<char, 64> band;
+    const bool thirty = PackAvx2<8>(at, n, band.data());
+    return static_cast<bool>(static_cast<int>(thirty) & static_cast<int>(WeighAvx2(band.data())));
 }
 
 struct Avx2Kernel {
@@ -718,10 +1062,30 @@ struct Avx2Kernel {
     {
         return ValidAvx2(at, n, room);
     }
+    // A line of a batch packed into kPacked bytes (and up to 32 more after
+    // them, which the next line's packing overwrites); its state: bit 0
+    // whether it has 30 digits, or, with bit 1, its verdict taken the SSSE3
+    // way.
+    static constexpr std::size_t kPacked = 32;
+    CMC7_AVX2 static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+    {
+        if (n > 64 || room < 64) [[unlikely]] {
+            return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
+        }
+        // Most lines fit 48 bytes: their last 16 hold nothing to pack.
+        return static_cast<std::uint8_t>(n <= 48 ? PackAvx2<6>(at, n, band) : PackAvx2<8>(at, n, band));
+    }
+    CMC7_AVX2 static bool Weigh(std::uint8_t state, const char* band) noexcept
+    {
+        if (state & 2) [[unlikely]] {
+            return static_cast<bool>(state & 1);
+        }
+        return static_cast<bool>(state & static_cast<int>(WeighAvx2(band)));
+    }
 };
 
 CMC7_AVX2 __attribute__((flatten)) TCMC7::Contagem LinesAvx2(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_LINES_OF(Avx2Kernel)
+    CMC7_PACKED_LINES_OF(Avx2Kernel)
 
 CMC7_AVX2 __attribute__((flatten)) std::size_t EndsAvx2(const char* p, std::size_t size, std::uint64_t* masks,
                                                        bool& crAtEnd) noexcept
@@ -771,18 +1135,8 @@ struct DoubledTable {
 };
 constexpr DoubledTable kDoubled{};
 
-// For every sum below 128 (a span's is at most 11 x 9), 1 when it is a
-// multiple of 10.
-struct TensTable {
-    std::array<std::uint8_t, 128> of{};
-    constexpr TensTable()
-    {
-        for (unsigned s = 0; s < 128; s += 10) {
-            of[s] = 1;
-        }
-    }
-};
-constexpr TensTable kTens{};
+// kTens (above) gives whether each sum is a multiple of 10: a span's sum
+// here is at most 11 x 9, within its first 128 entries.
 
 CMC7_AVX512 inline __m512i Load512(const std::uint8_t* bytes) noexcept
 {
@@ -814,14 +1168,10 @@ CMC7_AVX512 inline std::uint64_t DigitsAvx512(__m512i bytes, std::size_t n, __m5
     return _mm512_mask_cmple_epu8_mask(_bzhi_u64(~0ULL, static_cast<unsigned>(n)), values, _mm512_set1_epi8(9));
 }
 
-CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
+// Whether the digit values packed to the front of `packed` have their
+// three check digits right, when there are 30 of them.
+CMC7_AVX512 inline bool RightAvx512(__m512i packed) noexcept
 {
-    __m512i values;
-    const std::uint64_t digits = DigitsAvx512(bytes, n, values);
-    // Judged whatever the count, and the count checked last: a branch on it
-    // would be mispredicted on every batch's mix of good and bad lines.
-    const bool thirty = std::popcount(digits) == static_cast<int>(TCMC7::BandDigits);
-    const __m512i packed = _mm512_maskz_compress_epi8(digits, values);
     // (The masked forms throughout: GCC's plain forms start from an
     // "undefined" vector that its own warnings then flag.)
     const __m512i laid = _mm512_maskz_permutexvar_epi8(~0ULL, Load512(kLayout.from.data()), packed);
@@ -831,8 +1181,18 @@ CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
     // Each span's sum is now the first byte of its sixteen.
     const __m512i tens = _mm512_permutex2var_epi8(Load512(kTens.of.data()), sums, Load512(kTens.of.data() + 64));
     constexpr std::uint64_t firsts = 0x0000000100010001ULL;
+    return (_mm512_test_epi8_mask(tens, tens) & firsts) == firsts;
+}
+
+CMC7_AVX512 inline bool ValidInAvx512(__m512i bytes, std::size_t n) noexcept
+{
+    __m512i values;
+    const std::uint64_t digits = DigitsAvx512(bytes, n, values);
+    // Judged whatever the count, and the count checked last: a branch on it
+    // would be mispredicted on every batch's mix of good and bad lines.
+    const bool thirty = std::popcount(digits) == static_cast<int>(TCMC7::BandDigits);
     return static_cast<bool>(static_cast<int>(thirty)
-                             & static_cast<int>((_mm512_test_epi8_mask(tens, tens) & firsts) == firsts));
+                             & static_cast<int>(RightAvx512(_mm512_maskz_compress_epi8(digits, values))));
 }
 
 CMC7_AVX512 inline bool ValidAvx512(const char* at, std::size_t n, std::size_t room) noexcept
@@ -863,6 +1223,27 @@ CMC7_AVX512 bool ValidBandAvx512(std::string_view text) noexcept
 {
     return ValidAvx512(text.data(), text.size(), text.size());
 }
+
+// ReadingWay::digits: the digits packed once, written out and judged.
+CMC7_AVX512 inline unsigned BandDigitsAvx512(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+{
+    if (n > 64) {
+        return BandDigitsByReading<ReadBandSsse3>(at, n, room, band);
+    }
+    __m512i values;
+    const std::uint64_t digits = DigitsAvx512(LookAvx512(at, room).bytes, n, values);
+    const auto count = static_cast<unsigned>(std::popcount(digits));
+    const __m512i packed = _mm512_maskz_compress_epi8(digits, values);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(band),
+                        _mm256_add_epi8(_mm512_maskz_extracti64x4_epi64(0xF, packed, 0), _mm256_set1_epi8('0')));
+    const bool right = RightAvx512(packed);
+    return count | static_cast<unsigned>(static_cast<int>(count == TCMC7::BandDigits) & static_cast<int>(right)) << 8;
+}
+
+CMC7_AVX512 __attribute__((flatten)) void DigitsOfLinesAvx512(const char* const* begin, const std::size_t* size,
+                                                             std::size_t count, const char* end, char* band,
+                                                             std::size_t stride, unsigned* got) noexcept
+    CMC7_DIGITS_OF_LINES(BandDigitsAvx512)
 
 // Byte k holds k: compressed under a mask of line ends, their offsets.
 struct Iota {
@@ -922,20 +1303,20 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
     // band): read them now.
     __builtin_cpu_init();
     const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    // The AVX2 way leans on BMI2's bit extraction, which the first two Zen
-    // generations run in microcode, many times slower than SSSE3's way.
-    const bool slowBitExtraction = __builtin_cpu_is("znver1") || __builtin_cpu_is("znver2");
-    const bool avx2 =
-        ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !slowBitExtraction;
+    const bool avx2 = ssse3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
         && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
         && __builtin_cpu_supports("avx512vbmi2");
     return {{
-        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true},
-        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, EndsSsse3, ssse3},
+        {"portable", ReadBandPortable, ValidBandPortable, BandDigitsByReading<ReadBandPortable>,
+         DigitsOfLinesPortable, LinesPortable, EndsPortable, true},
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, BandDigitsByReading<ReadBandSsse3>, DigitsOfLinesSsse3,
+         LinesSsse3, EndsSsse3, ssse3},
         // A band text alone is read the SSSE3 way (see ValidAvx2).
-        {"avx2", ReadBandSsse3, ValidBandSsse3, LinesAvx2, EndsAvx2, avx2},
-        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, LinesAvx512, EndsAvx512, avx512},
+        {"avx2", ReadBandSsse3, ValidBandSsse3, BandDigitsByReading<ReadBandSsse3>, DigitsOfLinesSsse3, LinesAvx2,
+         EndsAvx2, avx2},
+        {"avx512vbmi2", ReadBandAvx512, ValidBandAvx512, BandDigitsAvx512, DigitsOfLinesAvx512, LinesAvx512,
+         EndsAvx512, avx512},
     }};
 }
 
@@ -944,8 +1325,11 @@ std::array<ReadingWay, 4> AvailableWays() noexcept
 std::array<ReadingWay, 2> AvailableWays() noexcept
 {
     return {{
-        {"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true},
-        {"ssse3", ReadBandSsse3, ValidBandSsse3, LinesSsse3, EndsSsse3, true}, // compiled in only where SIMD is
+        {"portable", ReadBandPortable, ValidBandPortable, BandDigitsByReading<ReadBandPortable>,
+         DigitsOfLinesPortable, LinesPortable, EndsPortable, true},
+        // Compiled in only where SIMD is.
+        {"ssse3", ReadBandSsse3, ValidBandSsse3, BandDigitsByReading<ReadBandSsse3>, DigitsOfLinesSsse3,
+         LinesSsse3, EndsSsse3, true},
     }};
 }
 
@@ -953,7 +1337,8 @@ std::array<ReadingWay, 2> AvailableWays() noexcept
 
 std::array<ReadingWay, 1> AvailableWays() noexcept
 {
-    return {{{"portable", ReadBandPortable, ValidBandPortable, LinesPortable, EndsPortable, true}}};
+    return {{{"portable", ReadBandPortable, ValidBandPortable, BandDigitsByReading<ReadBandPortable>,
+              DigitsOfLinesPortable, LinesPortable, EndsPortable, true}}};
 }
 
 #endif

@@ -27,6 +27,19 @@ struct ReadingWay {
     TCMC7::Leitura (*read)(std::string_view text) noexcept;
     // Only whether it is a valid band (TCMC7::ValidaCMC7).
     bool (*valid)(std::string_view text) noexcept;
+    // The digits of the n bytes at `at`, of which `room` may be read, for
+    // a row of a report: writes 32 bytes at `band`, the first 30 the band's
+    // digits when there are 30 of them (the rest unspecified), and returns
+    // how many digits there are among the first 255 bytes (the low 8 bits)
+    // and, as 0x100, whether they make a valid band.  The digits come from
+    // the same packing that judged them; the check digits a reading would
+    // give are left to `read`.
+    unsigned (*digits)(const char* at, std::size_t n, std::size_t room, char* band) noexcept;
+    // The same for `count` lines at once, line k the size[k] bytes at
+    // begin[k] (all within a text that ends at `end`): its 32 bytes written
+    // at band + k * stride, its count and verdict in got[k].
+    void (*digitsOfLines)(const char* const* begin, const std::size_t* size, std::size_t count, const char* end,
+                          char* band, std::size_t stride, unsigned* got) noexcept;
     // The lines of a block, as TCMC7::ValidaLinhas and TCMC7::ContaLinhas
     // take them: `crAtEnd` says on entry whether the byte before the block
     // was CR and on return whether the block's last byte is.  One verdict

@@ -189,6 +189,27 @@ std::vector<std::string> PlacedTexts()
     return texts;
 }
 
+// A row's digits as a way gives them (ReadingWay::digits) say what the
+// portable reading says: the count, the verdict and, of a band, its 30
+// digits; read from a text at the end of its memory and from one followed
+// by more bytes.
+void ExpectDigitsOfTheReading(const cmc7_detail::ReadingWay& way, const std::string& text, const Leitura& want)
+{
+    const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+    std::copy(text.begin(), text.end(), exact.get());
+    std::string longer = text + std::string(64, '7');
+    for (const auto& [at, room] : {std::pair<const char*, std::size_t>{exact.get(), text.size()},
+                                   std::pair<const char*, std::size_t>{longer.data(), longer.size()}}) {
+        std::array<char, 32> band{};
+        const unsigned got = way.digits(at, text.size(), room, band.data());
+        ASSERT_EQ(got & 0xFFu, want.Digitos) << text;
+        ASSERT_EQ((got >> 8) != 0, want.Valida) << text;
+        if (want.TemBanda()) {
+            ASSERT_EQ(std::string_view(band.data(), 30), want.Numeros()) << text;
+        }
+    }
+}
+
 TEST(LeBanda, EveryWayGivesThePortableReading)
 {
     const cmc7_detail::ReadingWay& portable = cmc7_detail::ReadingWays()[0];
@@ -199,12 +220,16 @@ TEST(LeBanda, EveryWayGivesThePortableReading)
         std::mt19937 rng(11);
         for (int round = 0; round < 50000; ++round) {
             const std::string text = RandomText(rng);
-            ASSERT_EQ(way->read(text), portable.read(text)) << text;
-            ASSERT_EQ(way->valid(text), portable.read(text).Valida) << text;
+            const Leitura want = portable.read(text);
+            ASSERT_EQ(way->read(text), want) << text;
+            ASSERT_EQ(way->valid(text), want.Valida) << text;
+            ExpectDigitsOfTheReading(*way, text, want);
         }
         for (const std::string& text : placed) {
-            ASSERT_EQ(way->read(text), portable.read(text)) << text;
-            ASSERT_EQ(way->valid(text), portable.read(text).Valida) << text;
+            const Leitura want = portable.read(text);
+            ASSERT_EQ(way->read(text), want) << text;
+            ASSERT_EQ(way->valid(text), want.Valida) << text;
+            ExpectDigitsOfTheReading(*way, text, want);
         }
     }
     for (const std::string& text : placed) {
@@ -221,8 +246,7 @@ TEST(LeBanda, EveryWayTheProcessorHasIsAvailableAndTheLastIsChosen)
     const std::map<std::string, bool> has = {
         {"portable", true},
         {"ssse3", __builtin_cpu_supports("ssse3") != 0},
-        {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1")
-                     && !__builtin_cpu_is("znver2")},
+        {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")},
         {"avx512vbmi2", __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")
                             && __builtin_cpu_supports("avx512vbmi2")},
     };
@@ -329,6 +353,60 @@ TEST(ValidaLinhas, EveryWayJudgesEveryLineAsThePortableReadingDoes)
             bool cr2 = false;
             ASSERT_EQ(way->lines(text, cr2, nullptr), withVerdicts) << buffer;
             ASSERT_EQ(cr, !buffer.empty() && buffer.back() == '\r');
+        }
+    }
+}
+
+// A band laid out every way a batch line can hold it: shifted by 0 to 40
+// bytes (so its digits fall in every place of the 8-, 16- and 32-byte
+// pieces the wide ways pack them in, and its line ends before and after 48
+// and 64 bytes), after a label, with a separator after any one of its
+// digits, ended by LF, CR or CR LF; each valid as it is and invalid with
+// any one digit changed, a digit dropped or one added.
+TEST(ValidaLinhas, EveryWayJudgesABandWhereverItsDigitsFall)
+{
+    const std::string digits = TCMC7::SoNumeros(kBand);
+    std::string buffer;
+    std::vector<std::uint8_t> expected;
+    const auto add = [&](const std::string& line, bool valid) {
+        buffer += line;
+        expected.push_back(static_cast<std::uint8_t>(valid));
+    };
+    const char* const ends[] = {"\n", "\r", "\r\n"};
+    std::size_t variant = 0;
+    for (const std::string front : {"", "Banda: ", "\xB9\xB2\xB3"}) {
+        for (std::size_t shift = 0; shift <= 40; ++shift) {
+            for (std::size_t gap = 0; gap <= digits.size(); ++gap) {
+                const char* const end = ends[variant++ % 3];
+                std::string band = digits;
+                if (gap < digits.size()) {
+                    band.insert(gap, gap % 2 ? " " : "<");
+                }
+                const std::string line = front + std::string(shift, shift % 3 ? ' ' : '-') + band;
+                add(line + end, true);
+                // A digit changed: each position in turn.
+                std::string changed = line;
+                const std::size_t at = line.size() - band.size() + (gap * 7 % band.size());
+                if (changed[at] >= '0' && changed[at] <= '9') {
+                    changed[at] = static_cast<char>('0' + (changed[at] - '0' + 3) % 10);
+                    add(changed + end, false);
+                }
+                add(line.substr(0, line.size() - 1) + end, false); // 29 digits
+                add(line + "5" + end, false);                        // 31 digits
+            }
+        }
+    }
+    for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
+        if (!way.available) {
+            continue;
+        }
+        SCOPED_TRACE(way.name);
+        std::vector<std::uint8_t> verdicts;
+        bool cr = false;
+        way.lines(buffer, cr, &verdicts);
+        ASSERT_EQ(verdicts.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(verdicts[k], expected[k]) << "line " << k + 1 << " of the buffer";
         }
     }
 }

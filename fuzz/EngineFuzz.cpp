@@ -7,6 +7,7 @@
 #include "BandScan.h"
 #include "CMC7.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -67,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const cmc7_detail::ReadingWay& way : cmc7_detail::ReadingWays()) {
         Check(!way.available || (way.read(text) == r && way.valid(text) == valid));
+        // A row's digits: the count, the verdict and the band's digits.
+        if (way.available) {
+            std::array<char, 32> band{};
+            const unsigned got = way.digits(text.data(), text.size(), text.size(), band.data());
+            Check((got & 0xFFu) == r.Digitos && ((got >> 8) != 0) == valid
+                  && (!r.TemBanda() || std::string_view(band.data(), TCMC7::BandDigits) == r.Numeros()));
+        }
     }
 
     // The input as a buffer of lines: the lines split in plain code (CR, LF
