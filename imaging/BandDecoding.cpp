@@ -691,6 +691,18 @@ std::vector<float> EscuridaoPorLinha(const std::vector<float>& faixa, int nu, in
 
 } // namespace
 
+double QualidadeDaLeitura(const std::string& texto, double somaConfiancas)
+{
+    if (texto.empty()) {
+        return 0;
+    }
+    double q = somaConfiancas + (texto.front() == '<' ? 0.5 : 0) + (texto.back() == ':' ? 0.5 : 0);
+    if (texto.find('?') == std::string::npos && TCMC7::LeBanda(texto).Valida && TCMC7::FormatoImpresso(texto)) {
+        q += 1000;
+    }
+    return q;
+}
+
 Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
 {
     Decodificada saida;
@@ -1090,10 +1102,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
         // The band's own frame ('<' first, ':' last) and its check digits
         // tell the reading way when the confidences alone do not.
-        d.Qualidade = soma + (d.Texto.front() == '<' ? 0.5 : 0) + (d.Texto.back() == ':' ? 0.5 : 0);
-        if (d.Texto.find('?') == std::string::npos && TCMC7::LeBanda(d.Texto).Valida && TCMC7::FormatoImpresso(d.Texto)) {
-            d.Qualidade += 1000;
-        }
+        d.Qualidade = QualidadeDaLeitura(d.Texto, soma);
         // Corners, in reading order, back in the picture.
         const double w = 0.0236 * passo;
         double s0 = lugares[ini].primeiro - w, s1 = lugares[fim - 1].ultimo + w;

@@ -79,11 +79,7 @@ bool Junta(leitor::Decodificada& melhor, const leitor::Decodificada& outra)
     }
     melhor.Texto = std::move(texto);
     melhor.Confiancas = std::move(confiancas);
-    melhor.Qualidade = soma + (melhor.Texto.front() == '<' ? 0.5 : 0) + (melhor.Texto.back() == ':' ? 0.5 : 0) +
-                       (melhor.Texto.find('?') == std::string::npos && TCMC7::LeBanda(melhor.Texto).Valida &&
-                                TCMC7::FormatoImpresso(melhor.Texto)
-                            ? 1000
-                            : 0);
+    melhor.Qualidade = leitor::QualidadeDaLeitura(melhor.Texto, soma);
     return true;
 }
 

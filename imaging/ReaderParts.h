@@ -46,6 +46,12 @@ struct Decodificada {
 
 Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato);
 
+// How good a line's reading is, to choose among candidates: the sum of its
+// characters' confidences, half a point for each end of the band's frame
+// ('<' first, ':' last), and 1000 for a whole band (every character read,
+// the check digits right, the symbols where a cheque prints them).
+double QualidadeDaLeitura(const std::string& texto, double somaConfiancas);
+
 // For building the outline model offline: read every line left to right
 // in the picture, and give each character's grid also at four places and
 // widths a little off (Grades then holds five per character).
