@@ -223,6 +223,26 @@ inline std::uint64_t EndBits(const LineEnds& e, std::uint64_t& afterCr) noexcept
     return (e.cr | e.lf) & ~joined;
 }
 
+// Where each line of a stretch ends, as offsets from the stretch written to
+// `ends` (room for 64 more than it finds), and how many.
+template <class K>
+__attribute__((always_inline)) inline std::size_t ListStretchEnds(const char* stretch, std::size_t size,
+                                                                  std::uint64_t& afterCr, std::uint16_t* ends) noexcept
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < size; at += 64) {
+        const std::uint64_t bits = EndBits(K::Look(stretch + at, size - at), afterCr);
+        const auto found = static_cast<std::size_t>(std::popcount(bits));
+        if constexpr (requires { K::List(bits, at, ends + count); }) {
+            K::List(bits, at, ends + count);
+        } else {
+            ListEnds(bits, found, at, ends + count);
+        }
+        count += found;
+    }
+    return count;
+}
+
 // How far ahead of the 64 bytes being looked at the next bytes are asked
 // for.  A freshly mapped file comes from memory page by page, and the
 // processor's own prefetching stops at each page's end; asked ahead, the
@@ -284,17 +304,7 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
         const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
             ? static_cast<std::size_t>(end - stretch)
             : kStretch;
-        std::size_t count = 0;
-        for (std::size_t at = 0; at < size; at += 64) {
-            const std::uint64_t bits = EndBits(K::Look(stretch + at, size - at), afterCr);
-            const auto found = static_cast<std::size_t>(std::popcount(bits));
-            if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
-                K::List(bits, at, ends.data() + count);
-            } else {
-                ListEnds(bits, found, at, ends.data() + count);
-            }
-            count += found;
-        }
+        const std::size_t count = ListStretchEnds<K>(stretch, size, afterCr, ends.data());
         for (std::size_t k = 0; k < count; ++k) {
             const char* const lineEnd = stretch + ends[k];
             judge(lineStart, lineEnd);
@@ -362,17 +372,7 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesPacked(std::stri
         const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
             ? static_cast<std::size_t>(end - stretch)
             : kStretch;
-        std::size_t count = 0;
-        for (std::size_t at = 0; at < size; at += 64) {
-            const std::uint64_t bits = EndBits(K::Look(stretch + at, size - at), afterCr);
-            const auto found = static_cast<std::size_t>(std::popcount(bits));
-            if constexpr (requires { K::List(bits, at, ends.data() + count); }) {
-                K::List(bits, at, ends.data() + count);
-            } else {
-                ListEnds(bits, found, at, ends.data() + count);
-            }
-            count += found;
-        }
+        const std::size_t count = ListStretchEnds<K>(stretch, size, afterCr, ends.data());
         // Past a line end; past both bytes of a CR LF.
         const auto next = [&](const char* lineEnd) {
             return lineEnd + 1
