@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "OutlineReading.h"
@@ -691,6 +693,40 @@ std::vector<float> EscuridaoPorLinha(const std::vector<float>& faixa, int nu, in
 
 } // namespace
 
+namespace {
+
+// Whether the band read so far (texto) ends where its printed layout puts
+// a blank: right after the second '<' or after '>', the engine's layout
+// telling where.  With `duvida`, that symbol may also be one not made out.
+bool LugarDeBranco(const std::string& texto, bool duvida)
+{
+    // How many characters come before each printed blank, and the symbol
+    // the blank follows.
+    static const std::vector<std::pair<std::size_t, char>> brancos = [] {
+        const std::string banda = "<00000000<0000000000>000000000000:";
+        const std::string impressa = TCMC7::PosicoesImpressas(banda);
+        std::vector<std::pair<std::size_t, char>> r;
+        for (std::size_t i = 0; i < impressa.size(); ++i) {
+            if (impressa[i] == ' ') {
+                const std::size_t antes = i - r.size();
+                r.emplace_back(antes, banda[antes - 1]);
+            }
+        }
+        return r;
+    }();
+    if (texto.empty() || texto[0] != '<') {
+        return false;
+    }
+    for (const auto& [antes, simbolo] : brancos) {
+        if (texto.size() == antes && (texto[antes - 1] == simbolo || (duvida && texto[antes - 1] == '?'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 double QualidadeDaLeitura(const std::string& texto, double somaConfiancas)
 {
     if (texto.empty()) {
@@ -1057,8 +1093,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 }
             }
             if (!branco[k] && !Coleta.Ativo && finais[k].confianca < ConfiancaMinima && ModeloContornoTreinado() &&
-                contornos[ini + k].caractere == '?' && !d.Texto.empty() && d.Texto[0] == '<' &&
-                ((d.Texto.size() == 10 && d.Texto[9] == '<') || (d.Texto.size() == 21 && d.Texto[20] == '>'))) {
+                contornos[ini + k].caractere == '?' && LugarDeBranco(d.Texto, false)) {
                 // Where the band's layout puts a blank, right after the
                 // symbol: a place whose outline is most likely no character
                 // is that blank (its paper lit unevenly, a pattern behind).
@@ -1072,13 +1107,9 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 while (b + 1 < finais.size() && branco[b]) {
                     ++b;
                 }
-                // Also where the band's layout puts a blank: after its
-                // tenth and its twenty-first character, when that
-                // character is the symbol or was not made out.
-                const std::size_t feitos = d.Texto.size();
-                const bool lugarDeBranco = (feitos == 10 && (d.Texto[9] == '<' || d.Texto[9] == '?')) ||
-                                           (feitos == 21 && (d.Texto[20] == '>' || d.Texto[20] == '?'));
-                if ((!branco[a] && simbolo(a)) || (!branco[b] && simbolo(b)) || (lugarDeBranco && d.Texto[0] == '<')) {
+                // Also where the band's layout puts a blank, after a
+                // symbol that was read or not made out.
+                if ((!branco[a] && simbolo(a)) || (!branco[b] && simbolo(b)) || LugarDeBranco(d.Texto, true)) {
                     continue;
                 }
                 finais[k].confianca = 0;
