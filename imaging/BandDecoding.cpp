@@ -572,18 +572,15 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
     for (const Lugar& l : melhor) {
         medidos += l.medido ? 1 : 0;
     }
+    const bool maioriaMedida = 2 * medidos >= melhor.size();
+    const auto meio = [&](std::size_t k) { return (melhor[k].primeiro + melhor[k].ultimo) / 2; };
+    const auto foraDoPasso = [&](std::size_t q, std::size_t v) {
+        return v < melhor.size() && std::abs(std::abs(meio(v) - meio(q)) - passo) > 0.2 * passo;
+    };
     for (std::size_t q = 0; q < melhor.size(); ++q) {
-        if (2 * medidos >= melhor.size()) {
+        if (melhor[q].naCorrida && !melhor[q].medido &&
+            (maioriaMedida || (q > 0 && foraDoPasso(q, q - 1)) || foraDoPasso(q, q + 1))) {
             melhor[q].naCorrida = false;
-        }
-        const auto meio = [&](std::size_t k) { return (melhor[k].primeiro + melhor[k].ultimo) / 2; };
-        if (!melhor[q].naCorrida || melhor[q].medido) {
-            continue;
-        }
-        for (const std::size_t v : {q - 1, q + 1}) {
-            if (v < melhor.size() && std::abs(std::abs(meio(v) - meio(q)) - passo) > 0.2 * passo) {
-                melhor[q].naCorrida = false;
-            }
         }
     }
     // Places not measured (within a smudge, or missing) follow the
