@@ -6,7 +6,7 @@
 //   cmc7_reader_bench --memoria FILE.pgm
 //
 // CMC7_BENCH_VERBOSE=1 names each picture not read exactly; CMC7_BENCH_SALVA=DIR
-// also writes it there as PGM.
+// also writes it there as PGM (with --velocidade, every camera frame).
 //
 // Each row draws PICTURES_PER_ROW cheques with random valid bands under
 // one kind of degradation (random within the row's range), reads them, and
@@ -99,6 +99,16 @@ cmc7::GrayImage PeloArquivo(const cmc7::GrayImage& img, int jpeg)
 }
 #endif
 
+// A picture written as PGM, to look at.
+void SalvaPgm(const std::string& nome, const cmc7::GrayImage& img)
+{
+    if (std::FILE* arq = std::fopen(nome.c_str(), "wb")) {
+        std::fprintf(arq, "P5\n%d %d\n255\n", img.width, img.height);
+        std::fwrite(img.pixels.data(), 1, img.pixels.size(), arq);
+        std::fclose(arq);
+    }
+}
+
 double Cpu() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 long PicoKb()
@@ -179,21 +189,17 @@ int VelocidadeVariada()
         chequesLidos += lida ? 1 : 0;
     }
     for (int i = 0; i < 20; ++i) {
-        Cena c;
-        c.Banda = BandaAleatoria(r);
-        c.Dpi = r.Entre(180, 230), c.Largura = 1280, c.Altura = 720;
-        c.RotacaoGraus = r.Entre(-5, 5);
-        c.Perspectiva = r.Entre(0, 0.08);
-        c.Luz = r.Entre(0, 0.4);
-        c.Ruido = r.Entre(2, 5);
-        c.DesfoqueMm = r.Entre(0.01, 0.04);
-        c.Semente = r.Proximo();
+        std::string banda = BandaAleatoria(r);
+        cmc7::sintetico::Cena c = cmc7::sintetico::QuadroDeCamera(r, std::move(banda));
         const cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c);
         cmc7::BandaLida b;
         // A camera frame, as the page reads it: no previous band yet.
         quadros.push_back(melhorDe3([&] { b = cmc7::LeBandaImagem(f.Imagem.view(), cmc7::BandaLida{}); }));
         if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr) {
             std::fprintf(stderr, "quadro %d: %.1f ms %s\n", i, quadros.back(), b.Texto.c_str());
+        }
+        if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr) {
+            SalvaPgm(std::string(pasta) + "/quadro" + std::to_string(i) + ".pgm", f.Imagem);
         }
         quadrosLidos += b.Lida() ? 1 : 0;
         c.RotacaoGraus += r.Entre(-1, 1);
@@ -387,12 +393,7 @@ int main(int argc, char** argv)
             }
             if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
                 // The pictures not read, as PGM, to look at.
-                const std::string nome = std::string(pasta) + "/linha" + std::to_string(l) + "-" + std::to_string(i) + ".pgm";
-                if (std::FILE* arq = std::fopen(nome.c_str(), "wb")) {
-                    std::fprintf(arq, "P5\n%d %d\n255\n", f.Imagem.width, f.Imagem.height);
-                    std::fwrite(f.Imagem.pixels.data(), 1, f.Imagem.pixels.size(), arq);
-                    std::fclose(arq);
-                }
+                SalvaPgm(std::string(pasta) + "/linha" + std::to_string(l) + "-" + std::to_string(i) + ".pgm", f.Imagem);
             }
             if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
                 std::fprintf(stderr, "%s #%d seed %u\n  %s\n  %s  %s\n", linhas[l].nome, i, c.Semente, c.Banda.c_str(),

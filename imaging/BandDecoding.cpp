@@ -49,6 +49,58 @@ float Amostra(ImageView img, double x, double y)
     return (r0[x0] * (1 - a) + r0[x1] * a) * (1 - b) + (r1[x0] * (1 - a) + r1[x1] * a) * b;
 }
 
+// n samples along a straight run, the k-th at (x + k sx, y + k sy), as
+// Amostra gives them, written `passo` floats apart.  The part of the run
+// well inside the picture is sampled without the checks at the border.
+void AmostraCorrida(ImageView img, double x, double y, double sx, double sy, int n, float* saida, std::ptrdiff_t passo = 1)
+{
+    if (n <= 0) {
+        return;
+    }
+    // The k for which both coordinates stay within [1, size - 2]: there
+    // every sample and its neighbours are inside.
+    const double lim[2] = {img.width - 2.0, img.height - 2.0};
+    const double xf = x + (n - 1) * sx, yf = y + (n - 1) * sy;
+    int ini = 0, fim = n;
+    if (!(x >= 1 && y >= 1 && x <= lim[0] && y <= lim[1] && xf >= 1 && yf >= 1 && xf <= lim[0] && yf <= lim[1])) {
+        double k0 = 0, k1 = n - 1;
+        const double p[2] = {x, y}, d[2] = {sx, sy};
+        for (int e = 0; e < 2; ++e) {
+            if (std::abs(d[e]) < 1e-12) {
+                if (!(p[e] >= 1 && p[e] <= lim[e])) {
+                    k0 = 1, k1 = 0;
+                }
+                continue;
+            }
+            double a = (1 - p[e]) / d[e], b = (lim[e] - p[e]) / d[e];
+            if (a > b) {
+                std::swap(a, b);
+            }
+            k0 = std::max(k0, a), k1 = std::min(k1, b);
+        }
+        ini = n, fim = n;
+        if (k1 >= k0) {
+            // A sample off by a rounding at either end takes the checks.
+            ini = static_cast<int>(std::ceil(k0)) + 1, fim = std::min(n, static_cast<int>(std::floor(k1)));
+            ini = std::min(ini, fim);
+        }
+    }
+    for (int k = 0; k < ini; ++k) {
+        saida[k * passo] = Amostra(img, x + k * sx, y + k * sy);
+    }
+    for (int k = ini; k < fim; ++k) {
+        const double px = x + k * sx, py = y + k * sy;
+        const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
+        const float a = static_cast<float>(px - x0), b = static_cast<float>(py - y0);
+        const std::uint8_t* r0 = img.row(y0) + x0;
+        const std::uint8_t* r1 = r0 + img.stride;
+        saida[k * passo] = (r0[0] * (1 - a) + r0[1] * a) * (1 - b) + (r1[0] * (1 - a) + r1[1] * a) * b;
+    }
+    for (int k = fim; k < n; ++k) {
+        saida[k * passo] = Amostra(img, x + k * sx, y + k * sy);
+    }
+}
+
 // The band's frame: u along the line, v across it (towards the band's
 // bottom when read along +u); top(u) and bottom(u) are the strokes' ends.
 struct Moldura {
@@ -151,29 +203,45 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0)
     m.meia = static_cast<int>(meia * grao);
     std::vector<float> r(static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv));
     for (int j = 0; j < nv; ++j) {
-        for (int i = 0; i < nu; ++i) {
-            const Ponto p = m.Em(umin + i * grao, (j - meia) * grao);
-            r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
-        }
+        const Ponto p = m.Em(umin, (j - meia) * grao);
+        AmostraCorrida(img, p.x, p.y, grao * m.dx, grao * m.dy, nu, r.data() + static_cast<std::ptrdiff_t>(j) * nu);
     }
-    const auto R = [&](int i, int j) { return r[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)]; };
     const int pedaco = static_cast<int>(std::max(12.0, 1.6 * c.espessura) / grao);
     const int pedacos = nu / pedaco;
     if (pedacos < 3) {
         return false;
     }
     std::vector<double> forca(static_cast<std::size_t>(pedacos)), topo(forca.size()), base(forca.size()), centro(forca.size());
-    std::vector<double> e(static_cast<std::size_t>(nv));
-    for (int k = 0; k < pedacos; ++k) {
-        for (int j = 0; j + 1 < nv; ++j) {
-            double s = 0;
-            for (int i = k * pedaco; i < (k + 1) * pedaco && i + 1 < nu; ++i) {
-                const float gx = std::abs(R(i + 1, j) - R(i, j)), gy = std::abs(R(i, j + 1) - R(i, j));
-                s += std::max(0.0f, gx - gy);
-            }
-            e[static_cast<std::size_t>(j)] = s / pedaco;
+    // Each row's edges across the strokes (the grey change along the row
+    // beyond the change down to the next row), summed over each piece:
+    // energia[k * nv + j] for piece k and row j.
+    std::vector<double> energia(static_cast<std::size_t>(pedacos) * static_cast<std::size_t>(nv), 0.0);
+    std::vector<float> g(static_cast<std::size_t>(nu), 0.0f);
+    for (int j = 0; j + 1 < nv; ++j) {
+        const float* a = r.data() + static_cast<std::ptrdiff_t>(j) * nu;
+        const float* b = a + nu;
+        for (int i = 0; i + 1 < nu; ++i) {
+            g[static_cast<std::size_t>(i)] = std::max(0.0f, std::abs(a[i + 1] - a[i]) - std::abs(b[i] - a[i]));
         }
-        e[static_cast<std::size_t>(nv - 1)] = 0;
+        for (int k = 0; k < pedacos; ++k) {
+            // Four sums side by side, so the additions need not wait on
+            // one another.
+            double s[4] = {0, 0, 0, 0};
+            const int fim = std::min((k + 1) * pedaco, nu - 1);
+            int i = k * pedaco;
+            for (; i + 4 <= fim; i += 4) {
+                s[0] += g[static_cast<std::size_t>(i)], s[1] += g[static_cast<std::size_t>(i) + 1];
+                s[2] += g[static_cast<std::size_t>(i) + 2], s[3] += g[static_cast<std::size_t>(i) + 3];
+            }
+            for (; i < fim; ++i) {
+                s[0] += g[static_cast<std::size_t>(i)];
+            }
+            energia[static_cast<std::size_t>(k) * static_cast<std::size_t>(nv) + static_cast<std::size_t>(j)] =
+                ((s[0] + s[1]) + (s[2] + s[3])) / pedaco;
+        }
+    }
+    for (int k = 0; k < pedacos; ++k) {
+        const double* e = energia.data() + static_cast<std::ptrdiff_t>(k) * nv;
         int jm = 0;
         for (int j = 1; j < nv; ++j) {
             if (e[static_cast<std::size_t>(j)] > e[static_cast<std::size_t>(jm)]) {
@@ -333,6 +401,19 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
             continue; // nothing to read here
         }
         const float k = 1.0f / contraste;
+        // Every fit below samples the profile between these two ends; a
+        // character well inside the profile needs no check at its ends.
+        const double menor = l.primeiro - 0.2 * curto - 0.05 * span0, maior = l.ultimo + 0.2 * curto + 0.05 * span0;
+        const bool dentro = menor >= 0 && maior < static_cast<double>(perfil.size()) - 1;
+        const float* dados = perfil.data();
+        const auto valor = [&](double u) {
+            if (!dentro) {
+                return Interpola(perfil, u);
+            }
+            const std::size_t i = static_cast<std::size_t>(u);
+            const float f = static_cast<float>(u - static_cast<double>(i));
+            return dados[i] * (1 - f) + dados[i + 1] * f;
+        };
         for (int c = 0; c < Codigos; ++c) {
             float melhor = -1;
             // The slices take the ratio, width and shift that fitted the
@@ -347,10 +428,10 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
                         const double x0 = l.primeiro + 0.1 * curto * dx - (span - span0) / 2;
                         float tr = 0, br = 0;
                         for (std::size_t i = 0; i < 7; ++i) {
-                            tr += Interpola(perfil, x0 + span * q.pos[i]);
+                            tr += valor(x0 + span * q.pos[i]);
                         }
                         for (std::size_t i = 7; i < 13; ++i) {
-                            br += Interpola(perfil, x0 + span * q.pos[i]);
+                            br += valor(x0 + span * q.pos[i]);
                         }
                         // Ink on the strokes, white between them.
                         const float nota = (br / 6 - tr / 7) * k;
@@ -661,28 +742,35 @@ double Passo(const std::vector<float>& perfil, double altura)
 }
 
 // Darkness of every sample of the strip against the brightest sample of
-// its row within `raio` samples either side (a sliding maximum).
+// its row within `raio` samples either side (a sliding maximum, taken as
+// the larger of two running maxima, one forward and one backward, over
+// blocks as long as the window).
 std::vector<float> EscuridaoPorLinha(const std::vector<float>& faixa, int nu, int raio)
 {
     std::vector<float> saida(faixa.size());
-    std::vector<int> fila(static_cast<std::size_t>(nu));
+    const int janela = 2 * raio + 1, n = nu + 2 * raio;
+    // The row with `raio` samples of nothing (below any grey) either side.
+    std::vector<float> linha(static_cast<std::size_t>(n)), frente(linha.size()), tras(linha.size());
     for (int j = 0; j < Linhas; ++j) {
-        const float* linha = faixa.data() + static_cast<std::ptrdiff_t>(j) * nu;
+        const float* origem = faixa.data() + static_cast<std::ptrdiff_t>(j) * nu;
+        std::fill(linha.begin(), linha.end(), -1.0f);
+        std::copy(origem, origem + nu, linha.begin() + raio);
+        for (int ini = 0; ini < n; ini += janela) {
+            const int fim = std::min(n, ini + janela);
+            frente[static_cast<std::size_t>(ini)] = linha[static_cast<std::size_t>(ini)];
+            for (int i = ini + 1; i < fim; ++i) {
+                frente[static_cast<std::size_t>(i)] = std::max(frente[static_cast<std::size_t>(i) - 1], linha[static_cast<std::size_t>(i)]);
+            }
+            tras[static_cast<std::size_t>(fim) - 1] = linha[static_cast<std::size_t>(fim) - 1];
+            for (int i = fim - 2; i >= ini; --i) {
+                tras[static_cast<std::size_t>(i)] = std::max(tras[static_cast<std::size_t>(i) + 1], linha[static_cast<std::size_t>(i)]);
+            }
+        }
+        // The window around sample i is [i, i + janela) of the padded row.
         float* destino = saida.data() + static_cast<std::ptrdiff_t>(j) * nu;
-        // Indices of decreasing values over the window [i - raio, i + raio].
-        std::size_t ini = 0, fim = 0;
-        int proximo = 0;
         for (int i = 0; i < nu; ++i) {
-            for (; proximo <= std::min(nu - 1, i + raio); ++proximo) {
-                while (fim > ini && linha[fila[fim - 1]] <= linha[proximo]) {
-                    --fim;
-                }
-                fila[fim++] = proximo;
-            }
-            while (fila[ini] < i - raio) {
-                ++ini;
-            }
-            destino[i] = linha[fila[ini]] - linha[i];
+            const float branco = std::max(tras[static_cast<std::size_t>(i)], frente[static_cast<std::size_t>(i + janela - 1)]);
+            destino[i] = branco - origem[i];
         }
     }
     return saida;
@@ -786,11 +874,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         for (int i = 0; i < nu; ++i) {
             const double u = ua + i * du;
             const double t = m.Topo(u), b = m.Base(u), meio = (t + b) / 2, inc = c0 + c1 * u;
-            for (int j = 0; j < Linhas; ++j) {
-                const double v = t + (b - t) * (0.04 + 0.92 * (j + 0.5) / Linhas);
-                const Ponto p = m.Em(u + inc * (v - meio), v);
-                faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)] = Amostra(img, p.x, p.y);
-            }
+            // Down the strip's column: a straight run across the band.
+            const double v = t + (b - t) * (0.04 + 0.92 * 0.5 / Linhas), dv = (b - t) * 0.92 / Linhas;
+            const Ponto p = m.Em(u + inc * (v - meio), v);
+            AmostraCorrida(img, p.x, p.y, dv * (inc * m.dx + m.nx), dv * (inc * m.dy + m.ny), Linhas, faixa.data() + i, nu);
         }
     };
     amostraFaixa();
@@ -856,27 +943,47 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
     // the row within most of a pitch around): a line along the band (a pen
     // line, a rule) darkens its rows everywhere and so stands out nowhere.
     const std::vector<float> escuridao = EscuridaoPorLinha(faixa, nu, static_cast<int>(0.75 * altura / du));
-    std::array<float, Linhas> coluna{};
-    for (int i = 0; i < nu; ++i) {
-        for (int j = 0; j < Linhas; ++j) {
-            coluna[static_cast<std::size_t>(j)] = faixa[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
-        }
-        for (int f = 0; f < Fatias; ++f) {
-            float s = 0;
-            for (int j = f * Linhas / Fatias; j < (f + 1) * Linhas / Fatias; ++j) {
-                s += coluna[static_cast<std::size_t>(j)];
+    // The six slices: the mean grey of their rows.
+    for (int f = 0; f < Fatias; ++f) {
+        std::vector<float>& fatia = perfis[static_cast<std::size_t>(f) + 1];
+        for (int j = f * Linhas / Fatias; j < (f + 1) * Linhas / Fatias; ++j) {
+            const float* linha = faixa.data() + static_cast<std::ptrdiff_t>(j) * nu;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(nu); ++i) {
+                fatia[i] += linha[i];
             }
-            perfis[static_cast<std::size_t>(f) + 1][static_cast<std::size_t>(i)] = s / (Linhas / Fatias);
         }
-        // Where the column holds ink at all: the darkest quarter of its
-        // rows.  A printed character's strokes are cut to its outline, some
-        // inked only near the top or the bottom, but every stroke carries
-        // ink somewhere and the intervals between them none.
+        for (float& v : fatia) {
+            v /= Linhas / Fatias;
+        }
+    }
+    // Where the column holds ink at all: the darkest quarter of its rows.
+    // A printed character's strokes are cut to its outline, some inked only
+    // near the top or the bottom, but every stroke carries ink somewhere and
+    // the intervals between them none.  The quarter is kept in order, largest
+    // first, by passing each row's darkness down it, every column at once.
+    {
+        std::array<std::vector<float>, Linhas / 4> maiores;
+        for (auto& v : maiores) {
+            v.assign(static_cast<std::size_t>(nu), -1.0f);
+        }
         for (int j = 0; j < Linhas; ++j) {
-            coluna[static_cast<std::size_t>(j)] = escuridao[static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+            const float* linha = escuridao.data() + static_cast<std::ptrdiff_t>(j) * nu;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(nu); ++i) {
+                float e = linha[i];
+                for (auto& v : maiores) {
+                    const float maior = std::max(v[i], e);
+                    e = std::min(v[i], e);
+                    v[i] = maior;
+                }
+            }
         }
-        std::nth_element(coluna.begin(), coluna.begin() + Linhas / 4, coluna.end(), std::greater<>());
-        perfis[0][static_cast<std::size_t>(i)] = 255.0f - std::accumulate(coluna.begin(), coluna.begin() + Linhas / 4, 0.0f) / (Linhas / 4);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(nu); ++i) {
+            float soma = 0;
+            for (const auto& v : maiores) {
+                soma += v[i];
+            }
+            perfis[0][i] = 255.0f - soma / (Linhas / 4);
+        }
     }
     const double passo = Passo(perfis[0], altura / du);
     // The band's usual ink: the darkness most stroke samples reach.
@@ -1076,6 +1183,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         };
         d.Encontrada = true;
         double soma = 0;
+        std::vector<std::size_t> origem; // the place of each character read
         for (std::size_t k = 0; k < finais.size(); ++k) {
             if (Coleta.Ativo) {
                 if (k + 1 < finais.size()) {
@@ -1124,6 +1232,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             d.Texto += r.confianca >= ConfiancaMinima ? r.caractere : '?';
             d.Confiancas.push_back(r.confianca);
             soma += r.confianca;
+            origem.push_back(ini + k);
         }
         if (d.Texto.empty()) {
             return Decodificada{};
@@ -1131,9 +1240,32 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         // The band's own frame ('<' first, ':' last) and its check digits
         // tell the reading way when the confidences alone do not.
         d.Qualidade = QualidadeDaLeitura(d.Texto, soma);
+        std::size_t primeiro = origem.front(), ultimo = origem.back();
+        if (d.Qualidade < 1000 && !Coleta.Ativo) {
+            // A whole band from its '<' to its ':', with something read
+            // beyond either (a mark, the edge of the paper): nothing
+            // outside the band's frame is the band's.
+            for (std::size_t a = 0; a < d.Texto.size() && d.Qualidade < 1000; ++a) {
+                for (std::size_t b = a + 1; d.Texto[a] == '<' && b < d.Texto.size(); ++b) {
+                    if (d.Texto[b] != ':' || (a == 0 && b + 1 == d.Texto.size())) {
+                        continue;
+                    }
+                    const std::string banda = d.Texto.substr(a, b - a + 1);
+                    const double somaBanda = std::accumulate(d.Confiancas.begin() + static_cast<std::ptrdiff_t>(a),
+                                                             d.Confiancas.begin() + static_cast<std::ptrdiff_t>(b) + 1, 0.0);
+                    if (QualidadeDaLeitura(banda, somaBanda) >= 1000) {
+                        d.Texto = banda;
+                        d.Confiancas.assign(d.Confiancas.begin() + static_cast<std::ptrdiff_t>(a), d.Confiancas.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+                        d.Qualidade = QualidadeDaLeitura(banda, somaBanda);
+                        primeiro = origem[a], ultimo = origem[b];
+                        break;
+                    }
+                }
+            }
+        }
         // Corners, in reading order, back in the picture.
         const double w = 0.0236 * passo;
-        double s0 = lugares[ini].primeiro - w, s1 = lugares[fim - 1].ultimo + w;
+        double s0 = lugares[primeiro].primeiro - w, s1 = lugares[ultimo].ultimo + w;
         if (sentido == 1) {
             const double a = nu - 1 - s1, b = nu - 1 - s0;
             s0 = a, s1 = b;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BandDrawing.h"
+#include "ReaderParts.h"
 #include "SyntheticPictures.h"
 
 namespace {
@@ -180,6 +181,38 @@ TEST(Reader, ABlankIsNoCharacterButAMissingDigitIsUncertain)
         const BandaLida b = LeBandaImagem(Gera(c).Imagem.view());
         EXPECT_EQ(b.Texto, "<23728624<0480001735>9000098?6421:");
         EXPECT_EQ(MotivoLeitura(b), "caractere incerto na posição 29");
+    }
+}
+
+TEST(Reader, NothingBeyondTheBandsFrameIsTheBands)
+{
+    // A mark read as a character right before the opening '<' or after the
+    // closing ':' (the paper's edge, a stamp) is no part of the band.
+    cmc7::OpcoesDesenho semBrancos;
+    semBrancos.Brancos = false;
+    for (const std::string& impressa : {Banda + "9", "5" + Banda, "7" + Banda + "0"}) {
+        SCOPED_TRACE(impressa);
+        const auto img = cmc7::DesenhaImagem(impressa, 300, semBrancos);
+        ASSERT_TRUE(img.has_value());
+        const BandaLida b = LeBandaImagem(img->view());
+        EXPECT_TRUE(b.Lida()) << MotivoLeitura(b);
+        EXPECT_EQ(b.Texto, Banda);
+    }
+}
+
+TEST(Reader, OnCameraFramesTheBandIsTheFirstLineTried)
+{
+    // Handwriting and printed lines above the band are larger than it, but
+    // its blocks are denser with strokes: a frame reads its band first, at
+    // the cost of one line.
+    cmc7::sintetico::Aleatorio r(77);
+    for (int i = 0; i < 12; ++i) {
+        const Cena c = cmc7::sintetico::QuadroDeCamera(r, Banda);
+        SCOPED_TRACE(std::to_string(i) + " seed " + std::to_string(c.Semente));
+        const cmc7::sintetico::Figura f = Gera(c);
+        const std::vector<cmc7::leitor::Candidato> linhas = cmc7::leitor::ProcuraCandidatos(f.Imagem.view(), 10);
+        ASSERT_FALSE(linhas.empty());
+        EXPECT_EQ(cmc7::leitor::DecodificaLinha(f.Imagem.view(), linhas.front()).Texto, Banda);
     }
 }
 

@@ -198,11 +198,13 @@ std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo, b
             c.dx = dx, c.dy = dy;
             c.espessura = espessura * escala;
             c.forca = r.sw * std::min(1.0, comprimento / (8 * espessura));
+            c.densidade = r.sw / r.blocos;
             saida.push_back(c);
         }
     }
     std::sort(saida.begin(), saida.end(), [](const Candidato& a, const Candidato& b) { return a.forca > b.forca; });
-    // Pieces of one line (a band cut by a pen line) give one candidate.
+    // Pieces of one line (a band cut by a pen line) give one candidate: the
+    // strongest, most often the longest piece.
     std::vector<Candidato> unicos;
     for (const Candidato& c : saida) {
         bool repetido = false;
@@ -213,10 +215,17 @@ std::vector<Candidato> ProcuraCandidatos(ImageView imagem, std::size_t maximo, b
         }
         if (!repetido) {
             unicos.push_back(c);
-            if (unicos.size() == maximo) {
-                break;
-            }
         }
+    }
+    // A band's blocks are its strokes' edges close together, each block
+    // strong; handwriting and printed text have fewer edges per block.  The
+    // lines are decoded in the order of their strength weighed by the square
+    // of their mean strength per block, so that the band comes first even
+    // beside larger writing.
+    const auto ordem = [](const Candidato& c) { return c.forca * c.densidade * c.densidade; };
+    std::stable_sort(unicos.begin(), unicos.end(), [&](const Candidato& a, const Candidato& b) { return ordem(a) > ordem(b); });
+    if (unicos.size() > maximo) {
+        unicos.resize(maximo);
     }
     return unicos;
 }

@@ -20,7 +20,8 @@ struct Candidato {
     double cx = 0, cy = 0;
     double dx = 1, dy = 0;
     double espessura = 0;
-    double forca = 0; // how strongly it looks like a band, for ordering
+    double forca = 0;     // how strongly it looks like a band
+    double densidade = 0; // its mean strength per block of the picture
 };
 
 // Lines of vertical strokes in the picture, best first, at most `maximo`;

@@ -425,4 +425,18 @@ Figura Gera(const Cena& cena)
     return fig;
 }
 
+Cena QuadroDeCamera(Aleatorio& r, std::string banda)
+{
+    Cena c;
+    c.Banda = std::move(banda);
+    c.Dpi = r.Entre(180, 230), c.Largura = 1280, c.Altura = 720;
+    c.RotacaoGraus = r.Entre(-5, 5);
+    c.Perspectiva = r.Entre(0, 0.08);
+    c.Luz = r.Entre(0, 0.4);
+    c.Ruido = r.Entre(2, 5);
+    c.DesfoqueMm = r.Entre(0.01, 0.04);
+    c.Semente = r.Proximo();
+    return c;
+}
+
 } // namespace cmc7::sintetico

@@ -70,4 +70,9 @@ private:
     std::uint32_t s_;
 };
 
+// A camera frame of 1280 x 720 with a whole cheque close up (180 to 230
+// dpi on the paper), tilted, in perspective, lit unevenly, noisy and a
+// little out of focus, drawn from `r`; the band is the caller's.
+Cena QuadroDeCamera(Aleatorio& r, std::string banda);
+
 } // namespace cmc7::sintetico
