@@ -8,7 +8,9 @@
 // 2. Milliseconds per 1280 x 720 camera frame read by the WebAssembly reader
 //    in the page's worker in Chromium, next to the same frames read by the
 //    same package in Node in this run (the reference: the ratio says what
-//    the browser costs, whatever the machine's speed this minute).
+//    the browser costs, whatever the machine's speed this minute), each
+//    frame also handed over as the camera hands it: an ImageBitmap drawn and
+//    read back, and a VideoFrame whose luma plane is taken as it is.
 // 3. With --nativo BUILD_DIR (a CMake build with -DCMC7_BUILD_BENCH=ON):
 //    the WebAssembly reader against the native one on the same generated
 //    pictures, written as PGM by the native generator (bench/out/fotos/):
@@ -109,12 +111,19 @@ const servidor = await abreServidor(join(topo, 'web'));
 const pagina = await navegador.newPage();
 await pagina.goto(`${servidor.url}/page/index.html`);
 await pagina.waitForSelector('html[data-pronta]');
+// Each frame's time is the fastest of RODADAS rounds after one that warms
+// up (the browser compiles the module's hot functions again as they run):
+// what the frame costs, with the machine's other load left out as far as
+// it can be.
+const RODADAS = 3;
+const menor = (lista, i, ms) => { lista[i] = Math.min(lista[i] ?? Infinity, ms); };
 const noNavegador = [];
 const idaEVolta = [];
 const comoCamera = [];
+const comoVideo = [];
 let lidasNavegador = 0;
-for (let rodada = 0; rodada < 2; ++rodada) {
-  for (const q of quadros) {
+for (let rodada = 0; rodada <= RODADAS; ++rodada) {
+  for (const [i, q] of quadros.entries()) {
     const r = await pagina.evaluate(async (b64, width, height) => {
       const { lePixels, leQuadro } = await import('/page/leitura.js');
       const bin = atob(b64);
@@ -133,13 +142,21 @@ for (let rodada = 0; rodada < 2; ++rodada) {
       const bitmap = await createImageBitmap(rgba);
       t0 = performance.now();
       await leQuadro(bitmap);
-      return { ms: res.ms, total, camera: performance.now() - t0, lida: res.lida };
+      const camera = performance.now() - t0;
+      // As a camera's VideoFrame goes (I420, its luma the grey picture).
+      const i420 = new Uint8Array(width * height * 1.5).fill(128);
+      i420.set(data);
+      const video = new VideoFrame(i420, { format: 'I420', codedWidth: width, codedHeight: height, timestamp: 0 });
+      t0 = performance.now();
+      await leQuadro(video);
+      return { ms: res.ms, total, camera, video: performance.now() - t0, lida: res.lida };
     }, Buffer.from(q.data).toString('base64'), q.width, q.height);
-    if (rodada === 1) { // the first round warms up
-      noNavegador.push(r.ms);
-      idaEVolta.push(r.total);
-      comoCamera.push(r.camera);
-      lidasNavegador += r.lida ? 1 : 0;
+    if (rodada > 0) {
+      menor(noNavegador, i, r.ms);
+      menor(idaEVolta, i, r.total);
+      menor(comoCamera, i, r.camera);
+      menor(comoVideo, i, r.video);
+      lidasNavegador += rodada === RODADAS && r.lida ? 1 : 0;
     }
   }
 }
@@ -148,20 +165,25 @@ await servidor.fecha();
 
 const noNode = [];
 let lidasNode = 0;
-for (let rodada = 0; rodada < 2; ++rodada) {
-  for (const q of quadros) {
+for (let rodada = 0; rodada <= RODADAS; ++rodada) {
+  for (const [i, q] of quadros.entries()) {
     const t0 = performance.now();
     const r = leImagem(q);
-    if (rodada === 1) {
-      noNode.push(performance.now() - t0);
-      lidasNode += r.lida ? 1 : 0;
+    if (rodada > 0) {
+      menor(noNode, i, performance.now() - t0);
+      lidasNode += rodada === RODADAS && r.lida ? 1 : 0;
     }
   }
 }
+// Frame for frame: the median of each frame's own ratio.  (The median of
+// the times alone falls between the frames read, which stop at the band,
+// and those not, which try every line, and swings with either.)
+const razoes = (a, b) => mediana(a.map((x, i) => x / b[i])).toFixed(2);
+const soma = (v) => v.reduce((s, x) => s + x, 0);
 console.log(`quadro 1280 x 720 (${quadros.length} quadros, mediana): Chromium ${f1(mediana(noNavegador))} ms no worker `
-  + `(${f1(mediana(idaEVolta))} ms com a ida e a volta à página, ${f1(mediana(comoCamera))} ms como um quadro `
-  + `da câmera), Node ${f1(mediana(noNode))} ms; `
-  + `razão ${(mediana(noNavegador) / mediana(noNode)).toFixed(2)}; lidos ${lidasNavegador} e ${lidasNode}`);
+  + `(${f1(mediana(idaEVolta))} ms com a ida e a volta à página; como quadros da câmera, ${f1(mediana(comoVideo))} ms `
+  + `em VideoFrame I420 e ${f1(mediana(comoCamera))} ms em ImageBitmap), Node ${f1(mediana(noNode))} ms; Chromium/Node quadro a quadro ${razoes(noNavegador, noNode)}, `
+  + `no total ${(soma(noNavegador) / soma(noNode)).toFixed(2)}; lidos ${lidasNavegador} e ${lidasNode}`);
 if (NATIVO) {
   // The same frames read by the native reader, as a second reference.
   const pasta = join(topo, 'bench', 'out', 'quadros');
@@ -175,7 +197,8 @@ if (NATIVO) {
   const ms = linhas.map((l) => Number(l.split('\t')[3]));
   const lidas = linhas.filter((l) => l.split('\t')[2] === '1').length;
   console.log(`os mesmos quadros no leitor nativo: ${f1(mediana(ms))} ms (mediana de 5 leituras de cada), lidos ${lidas}; `
-    + `Chromium/nativo ${(mediana(noNavegador) / mediana(ms)).toFixed(2)}`);
+    + `Chromium/nativo quadro a quadro ${razoes(noNavegador, ms)}, no total ${(soma(noNavegador) / soma(ms)).toFixed(2)}; `
+    + `Node/nativo quadro a quadro ${razoes(noNode, ms)}`);
 }
 await navegador.close();
 rmSync(perfil, { recursive: true, force: true });

@@ -2,7 +2,7 @@
 // frame after frame of the camera never freezes the window.  The page hands
 // over the engine's WebAssembly bytes it has already loaded (they are not
 // downloaded again), then photos (a File or Blob, decoded here with its
-// EXIF orientation applied) and camera frames (ImageBitmap).
+// EXIF orientation applied) and camera frames (VideoFrame or ImageBitmap).
 import criaMotor from '../dist/cmc7-engine.mjs';
 import { criaLeitorDeImagem } from '../imagem.js';
 
@@ -28,6 +28,33 @@ function pixels(bitmap) {
   contexto.drawImage(bitmap, 0, 0);
   bitmap.close();
   return contexto.getImageData(0, 0, tela.width, tela.height);
+}
+
+// Formats whose first plane is 8-bit luma at full size: the grey picture
+// itself.
+const COM_LUMA = new Set(['I420', 'I420A', 'I422', 'I444', 'NV12']);
+
+// The grey pixels of a camera frame: a VideoFrame's luma plane where it has
+// one, else through the canvas; a bitmap through the canvas.
+async function pixelsDoQuadro(quadro) {
+  if (typeof VideoFrame !== 'function' || !(quadro instanceof VideoFrame)) return pixels(quadro);
+  try {
+    if (!COM_LUMA.has(quadro.format)) {
+      const bitmap = await createImageBitmap(quadro);
+      return pixels(bitmap);
+    }
+    const { width, height } = quadro.visibleRect;
+    const todos = new Uint8Array(quadro.allocationSize());
+    const [luma] = await quadro.copyTo(todos);
+    if (luma.stride === width) return { data: todos.subarray(luma.offset, luma.offset + width * height), width, height };
+    const data = new Uint8Array(width * height);
+    for (let y = 0; y < height; ++y) {
+      data.set(todos.subarray(luma.offset + y * luma.stride, luma.offset + y * luma.stride + width), y * width);
+    }
+    return { data, width, height };
+  } finally {
+    quadro.close();
+  }
 }
 
 class ErroFoto extends Error {}
@@ -101,7 +128,7 @@ self.onmessage = async ({ data }) => {
       transferir.push(vista);
     } else if (data.tipo === 'quadro') {
       // Frame after frame: read first where the last frame's band was.
-      resultado = le(pixels(data.bitmap), { quadro: true });
+      resultado = le(await pixelsDoQuadro(data.quadro), { quadro: true });
     } else if (data.tipo === 'pixels') {
       resultado = le(data.imagem);
     } else {
@@ -109,7 +136,7 @@ self.onmessage = async ({ data }) => {
     }
     self.postMessage({ id, resultado }, transferir);
   } catch (e) {
-    data.bitmap?.close?.();
+    data.quadro?.close?.();
     self.postMessage({ id, erro: String(e?.message ?? e), doUsuario: e instanceof ErroFoto });
     // A trap in the WebAssembly (memory refused, say) leaves its instance
     // unusable: the next picture gets a fresh one.

@@ -97,7 +97,14 @@ function pede(mensagem, transferir = []) {
     }
     t.ocupado += 1;
     pendentes.set(id, { ok, falha, t });
-    t.w.postMessage({ ...mensagem, id }, transferir);
+    try {
+      t.w.postMessage({ ...mensagem, id }, transferir);
+    } catch (e) {
+      // Not sent (a kind of object this browser cannot hand a worker).
+      t.ocupado -= 1;
+      pendentes.delete(id);
+      falha({ erro: String(e?.message ?? e), doUsuario: false, naoEnviado: true });
+    }
   });
 }
 
@@ -215,6 +222,13 @@ function proximoQuadro() {
   return new Promise((ok) => requestAnimationFrame(() => ok()));
 }
 
+// The camera's frames go to the workers as VideoFrames where the browser
+// has them: a worker then takes the camera's own luma plane as the grey
+// picture, with no drawing and no reading back of RGBA pixels (which takes
+// longer than the reading itself).  Otherwise, or when the browser cannot
+// hand one over, as bitmaps.
+let quadrosDeVideo = typeof VideoFrame === 'function';
+
 // Frame after frame while the camera is on, as many in flight as there are
 // workers; the first band read stops it.
 async function lePelaCamera(minha) {
@@ -232,17 +246,18 @@ async function lePelaCamera(minha) {
     await proximoQuadro();
     if (minha !== sessao) return;
     if (previa.readyState < 2 || previa.videoWidth === 0) continue;
-    let bitmap;
+    let quadro;
+    const deVideo = quadrosDeVideo;
     try {
-      bitmap = await createImageBitmap(previa);
+      quadro = deVideo ? new VideoFrame(previa) : await createImageBitmap(previa);
     } catch {
       continue; // the video between two sizes; the next frame will do
     }
     if (minha !== sessao) {
-      bitmap.close();
+      quadro.close();
       return;
     }
-    const leitura = pede({ tipo: 'quadro', bitmap }, [bitmap]).then((r) => {
+    const leitura = pede({ tipo: 'quadro', quadro }, [quadro]).then((r) => {
       if (minha !== sessao) return;
       secao.dataset.quadros = String(Number(secao.dataset.quadros ?? 0) + 1); // frames read, for a look from outside
       if (r.lida) {
@@ -250,6 +265,11 @@ async function lePelaCamera(minha) {
         usa(r, 'pela câmera');
       }
     }, (e) => {
+      if (deVideo && e?.naoEnviado) {
+        quadro.close();
+        quadrosDeVideo = false; // bitmaps from the next frame on
+        return;
+      }
       if (minha !== sessao) return;
       paraCamera();
       avisa(`A leitura pela câmera parou: ${e?.erro ?? e?.message ?? e}.`, 'erro');
@@ -340,6 +360,6 @@ export function lePixels(imagem) {
 export function leFoto(arquivo) {
   return pede({ tipo: 'foto', arquivo });
 }
-export function leQuadro(bitmap) {
-  return pede({ tipo: 'quadro', bitmap }, [bitmap]);
+export function leQuadro(quadro) {
+  return pede({ tipo: 'quadro', quadro }, [quadro]);
 }

@@ -53,7 +53,7 @@ async function abreNavegador(extras = []) {
 
 // Opens the page and hands it to `corpo`; then checks that nothing was
 // asked of the network once the page was ready, and that no script failed.
-async function naPagina(navegador, corpo, largura = 560, altura = 600) {
+async function naPagina(navegador, corpo, largura = 560, altura = 600, preparo = null) {
   const pagina = await navegador.newPage();
   const erros = [];
   const depois = [];
@@ -62,6 +62,7 @@ async function naPagina(navegador, corpo, largura = 560, altura = 600) {
   pagina.on('request', (r) => { if (pronta && !r.url().startsWith('data:')) depois.push(r.url()); });
   try {
     await pagina.setViewport({ width: largura, height: altura });
+    if (preparo !== null) await pagina.evaluateOnNewDocument(preparo);
     await pagina.goto(`${servidor.url}/page/index.html`, { waitUntil: 'load' });
     await pagina.waitForSelector('html[data-pronta]');
     pronta = true;
@@ -428,32 +429,37 @@ async function comCamera(nome, quadros) {
 const QUADRO = { largura: 1280, altura: 720 };
 
 describe('ler pela câmera', () => {
-  test('lê quadro após quadro até ver uma banda válida, e para', async () => {
-    // Frames without the band first (the cheque not yet under the camera,
-    // then one seen too blurred to read), then the cheque held still.
-    const quadros = [
-      ...[1, 2].map((s) => ({ data: new Uint8Array(1280 * 720).fill(150 + s * 10), width: 1280, height: 720 })),
-      gera({ banda: BANDA, dpi: 250, ...QUADRO, desfoque: 0.4, semente: 3 }),
-      ...[4, 5, 6].map((s) => gera({ banda: BANDA, dpi: 250 + 5 * s, ...QUADRO, rotacao: s - 5, perspectiva: 0.03,
-        ruido: 3, luz: 0.3, semente: s })),
-    ];
-    const navegador = await comCamera('com-banda.y4m', quadros);
-    await naPagina(navegador, async (p) => {
-      await p.click('#btCamera');
-      const r = await resultado(p);
-      assert.deepEqual(r, { tipo: 'ok', texto: 'Banda lida pela câmera.' });
-      assert.equal(await valor(p, 'eBanda'), BANDA);
-      assert.deepEqual(await valores(p, IDS_PARTES), PARTES);
-      assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética do Cheque correta!');
-      // Reading stopped: the camera is off and the button is back.
-      const fim = await p.evaluate(() => ({
-        botao: document.getElementById('btCamera').textContent,
-        previa: document.getElementById('previa').hidden,
-        fluxo: document.getElementById('previa').srcObject,
-      }));
-      assert.deepEqual(fim, { botao: 'Ler pela câmera', previa: true, fluxo: null });
+  // The frames go to the reader as VideoFrames (their luma plane read as
+  // it is), or as bitmaps where the browser has no VideoFrame.
+  for (const [modo, preparo] of [['', null], [' (sem VideoFrame)', () => { delete window.VideoFrame; }]]) {
+    test(`lê quadro após quadro até ver uma banda válida, e para${modo}`, async () => {
+      // Frames without the band first (the cheque not yet under the camera,
+      // then one seen too blurred to read), then the cheque held still.
+      const quadros = [
+        ...[1, 2].map((s) => ({ data: new Uint8Array(1280 * 720).fill(150 + s * 10), width: 1280, height: 720 })),
+        gera({ banda: BANDA, dpi: 250, ...QUADRO, desfoque: 0.4, semente: 3 }),
+        ...[4, 5, 6].map((s) => gera({ banda: BANDA, dpi: 250 + 5 * s, ...QUADRO, rotacao: s - 5, perspectiva: 0.03,
+          ruido: 3, luz: 0.3, semente: s })),
+      ];
+      const navegador = await comCamera('com-banda.y4m', quadros);
+      await naPagina(navegador, async (p) => {
+        assert.equal(await p.evaluate(() => typeof VideoFrame), preparo === null ? 'function' : 'undefined');
+        await p.click('#btCamera');
+        const r = await resultado(p);
+        assert.deepEqual(r, { tipo: 'ok', texto: 'Banda lida pela câmera.' });
+        assert.equal(await valor(p, 'eBanda'), BANDA);
+        assert.deepEqual(await valores(p, IDS_PARTES), PARTES);
+        assert.equal(await valor(p, 'Gerada2'), 'Banda Magnética do Cheque correta!');
+        // Reading stopped: the camera is off and the button is back.
+        const fim = await p.evaluate(() => ({
+          botao: document.getElementById('btCamera').textContent,
+          previa: document.getElementById('previa').hidden,
+          fluxo: document.getElementById('previa').srcObject,
+        }));
+        assert.deepEqual(fim, { botao: 'Ler pela câmera', previa: true, fluxo: null });
+      }, 560, 600, preparo);
     });
-  });
+  }
 
   test('sem banda à vista continua lendo, e "Parar a câmera" para sem mudar nada', async () => {
     const quadros = [1, 2, 3].map((s) => gera({ banda: BANDA, dpi: 250, ...QUADRO, desfoque: 0.5, semente: s }));
