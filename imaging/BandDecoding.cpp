@@ -372,6 +372,7 @@ struct Leitura1 {
     char caractere = '?';
     float confianca = 0;
     float nota = 0; // how well the best pattern fits, against the contrast
+    float notaFatias = 0; // how well some pattern fits the slice it fits best
 };
 
 // Decodes one character from the profiles (grey, 0 black).
@@ -472,6 +473,9 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
         }
     }
     Leitura1 r;
+    for (std::size_t p = 1; p < Perfis; ++p) {
+        r.notaFatias = std::max(r.notaFatias, *std::max_element(notas[p].begin(), notas[p].end()));
+    }
     const float best = total[static_cast<std::size_t>(primeiro)], second = total[static_cast<std::size_t>(segundo)];
     const char ch = padroes[static_cast<std::size_t>(primeiro)].caractere;
     if (ch == '\0') {
@@ -558,12 +562,26 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         std::vector<double> centros{vagas[i].centro};
         std::vector<bool> medidas{vagas[i].medida}, deCorrida{true};
         std::size_t j = i + 1;
+        const auto cabe = [&](std::size_t v) {
+            const double d = (vagas[v].centro - centros.back()) / passo;
+            const double k = std::round(d);
+            return k >= 1 && k <= 8 && std::abs(d - k) <= 0.3 * k;
+        };
         for (; j < vagas.size(); ++j) {
+            // A place off the pitch (a pen line crossing the band, a mark
+            // between two characters) is passed over when one of the next
+            // two lies on it.
+            if (!cabe(j)) {
+                if (j + 1 < vagas.size() && cabe(j + 1)) {
+                    j += 1;
+                } else if (j + 2 < vagas.size() && cabe(j + 2)) {
+                    j += 2;
+                } else {
+                    break;
+                }
+            }
             const double d = (vagas[j].centro - centros.back()) / passo;
             const double k = std::round(d);
-            if (k < 1 || k > 8 || std::abs(d - k) > 0.3 * k) {
-                break;
-            }
             for (int f = 1; f < static_cast<int>(k); ++f) {
                 centros.push_back(centros.back() + (vagas[j].centro - centros.back()) / (k - f + 1));
                 medidas.push_back(false);
@@ -680,17 +698,27 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
         const auto centro = [&](std::ptrdiff_t k) {
             return (melhor[static_cast<std::size_t>(k)].primeiro + melhor[static_cast<std::size_t>(k)].ultimo) / 2;
         };
-        // Past the last measured place the pitch is the one between it and
-        // the measured place before it, not the band's average.
+        // Past the last measured place the pitch is the one the measured
+        // places near it keep, not the band's average (in a photo taken
+        // askew the far end is printed smaller): the slope of a line through
+        // the centres of the next few measured places, so that one centre
+        // a little off (a bitonal edge, a stroke cut short) does not tilt it.
         const auto PassoJunto = [&](std::ptrdiff_t k, std::ptrdiff_t sentido) {
-            std::ptrdiff_t j = k + sentido;
-            while (j >= 0 && j < static_cast<std::ptrdiff_t>(melhor.size()) && !melhor[static_cast<std::size_t>(j)].medido) {
-                j += sentido;
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            int usados = 0;
+            for (std::ptrdiff_t j = k; j >= 0 && j < static_cast<std::ptrdiff_t>(melhor.size()) && usados < 5 &&
+                                       std::abs(j - k) <= 8;
+                 j += sentido) {
+                if (melhor[static_cast<std::size_t>(j)].medido) {
+                    const double x = static_cast<double>(j), y = centro(j);
+                    sx += x, sy += y, sxx += x * x, sxy += x * y, ++usados;
+                }
             }
-            if (j < 0 || j >= static_cast<std::ptrdiff_t>(melhor.size())) {
+            const double det = usados * sxx - sx * sx;
+            if (usados < 2 || det <= 0) {
                 return passo;
             }
-            return std::clamp((centro(j) - centro(k)) / static_cast<double>(j - k), 0.75 * passo, 1.25 * passo);
+            return std::clamp((usados * sxy - sx * sy) / det, 0.75 * passo, 1.25 * passo);
         };
         const std::ptrdiff_t qq = static_cast<std::ptrdiff_t>(q);
         double c = (melhor[q].primeiro + melhor[q].ultimo) / 2;
@@ -1138,10 +1166,14 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             // say another character; where they are not (merged below about
             // 130 dpi, a code no cheque prints, a loose fit), it reads alone, and only
             // when it is sure.  A place whose strokes stand out far less
-            // than the band's usual (a smudge) is never read by its outline
-            // as a digit where the strokes are resolved; a symbol may be (a
+            // than the band's usual in every slice of its rows (a smudge
+            // over the whole character) is never read by its outline as a
+            // digit where the strokes are resolved; one whose strokes stand
+            // out above or below a pen line may be, and a symbol may be (a
             // pen line through the opening '<'), as the band's layout then
             // checks where it stands.
+            const float nitidezFatias =
+                tipica > 0 ? std::clamp((r.notaFatias / tipica - 0.4f) / 0.3f, 0.0f, 1.0f) : 0.0f;
             const LeituraContorno& o = contornos[ini + k];
             if (r.confianca >= ConfiancaMinima) {
                 if (o.caractere != r.caractere && o.probabilidade >= 0.5f) {
@@ -1149,8 +1181,14 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 } else {
                     r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
                 }
-            } else if (o.caractere != '?' && (resolucao < 1.0f || nitidez >= 0.6f || traco::EhSimbolo(o.caractere))) {
-                const float c = std::clamp((o.probabilidade - 0.96f) * 25.0f, 0.0f, 1.0f);
+            } else if (o.caractere != '?' &&
+                       (resolucao < 1.0f || nitidez >= 0.6f || nitidezFatias >= 0.6f || traco::EhSimbolo(o.caractere))) {
+                // Where the strokes lean to the same character without
+                // taking it, the two ways' confidences add up.
+                float c = std::clamp((o.probabilidade - 0.96f) * 25.0f, 0.0f, 1.0f);
+                if (o.caractere == r.caractere) {
+                    c = std::min(1.0f, c + r.confianca);
+                }
                 if (c > r.confianca) {
                     r.caractere = o.caractere, r.confianca = c;
                 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BandDrawing.h"
@@ -115,6 +117,29 @@ TEST(Reader, ReadsThroughDegradations)
         EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
         EXPECT_EQ(b.Texto, Banda);
         EXPECT_EQ(MotivoLeitura(b), "");
+    }
+}
+
+TEST(Reader, ReadsPastAPenLineAcrossTheBand)
+{
+    // Whole cheques with a pen line drawn along the band, crossing its
+    // characters: marks off the character pitch, strokes dimmed in some of
+    // their rows.  Each of these once lost a group or a character.
+    const std::vector<std::pair<std::uint32_t, std::string>> cheques = {
+        {3353608599u, "<22129821<6611387905>995188428247:"}, {2296261475u, "<18218976<8201388015>499459390417:"},
+        {3232538307u, "<26745075<4368049795>527661698525:"}, {4041686090u, "<59819728<0843361315>258299713394:"},
+        {4166669110u, "<15727959<0865918725>188106997203:"}, {1998514420u, "<42178055<3372754695>353741611494:"},
+    };
+    for (const auto& [semente, banda] : cheques) {
+        SCOPED_TRACE(banda);
+        Cena c;
+        c.Banda = banda;
+        c.Semente = semente;
+        c.LinhaCaneta = true;
+        c.Ruido = 3;
+        const BandaLida b = LeBandaImagem(Gera(c).Imagem.view());
+        EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
+        EXPECT_EQ(b.Texto, banda);
     }
 }
 
