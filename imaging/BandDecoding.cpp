@@ -373,6 +373,7 @@ struct Leitura1 {
     float confianca = 0;
     float nota = 0; // how well the best pattern fits, against the contrast
     float notaFatias = 0; // how well some pattern fits the slice it fits best
+    std::array<char, Fatias> fatias{}; // the character each slice fits best, top first ('\0' none)
 };
 
 // Decodes one character from the profiles (grey, 0 black).
@@ -474,7 +475,11 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
     }
     Leitura1 r;
     for (std::size_t p = 1; p < Perfis; ++p) {
-        r.notaFatias = std::max(r.notaFatias, *std::max_element(notas[p].begin(), notas[p].end()));
+        const auto maior = std::max_element(notas[p].begin(), notas[p].end());
+        r.notaFatias = std::max(r.notaFatias, *maior);
+        if (*maior > 0) {
+            r.fatias[p - 1] = padroes[static_cast<std::size_t>(maior - notas[p].begin())].caractere;
+        }
     }
     const float best = total[static_cast<std::size_t>(primeiro)], second = total[static_cast<std::size_t>(segundo)];
     const char ch = padroes[static_cast<std::size_t>(primeiro)].caractere;
@@ -1030,6 +1035,48 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             tintaBanda = std::max(10.0f, amostras[q]);
         }
     }
+    // The paper: the white most rows see around them (each sample's local
+    // white is its darkness added back to its grey).
+    float papel = 255;
+    {
+        std::vector<float> brancos;
+        for (int j = 0; j < Linhas; j += 2) {
+            for (int i = 0; i < nu; i += 2) {
+                const std::size_t q = static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i);
+                brancos.push_back(escuridao[q] + faixa[q]);
+            }
+        }
+        std::nth_element(brancos.begin(), brancos.begin() + static_cast<std::ptrdiff_t>(brancos.size() / 2), brancos.end());
+        papel = brancos[brancos.size() / 2];
+    }
+    // Whether a line runs along the band through a character (a pen line,
+    // a rule), and its strokes read as the same character in a slice above
+    // the line and in one below it.  The line's rows are dark all around,
+    // their local white far below the paper's; it spoils the character's
+    // outline, not its strokes above and below it.
+    const auto lidaEmVoltaDaLinha = [&](const Lugar& l, int sentido, const Leitura1& r) {
+        double u = (l.primeiro + l.ultimo) / 2;
+        u = std::clamp(sentido == 0 ? u : nu - 1 - u, 0.0, nu - 1.0);
+        const std::size_t i = static_cast<std::size_t>(u);
+        int primeira = Fatias, ultima = -1; // the slices the line crosses, top first
+        for (int j = 0; j < Linhas; ++j) {
+            const std::size_t q = static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + i;
+            if (escuridao[q] + faixa[q] < papel - 0.5f * tintaBanda) {
+                const int f = (sentido == 0 ? j : Linhas - 1 - j) / (Linhas / Fatias);
+                primeira = std::min(primeira, f), ultima = std::max(ultima, f);
+            }
+        }
+        if (ultima < 0) {
+            return false;
+        }
+        bool acima = false, abaixo = false;
+        for (int f = 0; f < Fatias; ++f) {
+            const bool mesma = r.fatias[static_cast<std::size_t>(f)] == r.caractere;
+            acima = acima || (f < primeira && mesma);
+            abaixo = abaixo || (f > ultima && mesma);
+        }
+        return acima && abaixo;
+    };
     // A character's outline grid: its darkness on a coarse grid from a
     // little before its first stroke to a little after its last, top to
     // bottom, in the reading way (turned half round for sentido 1).
@@ -1175,7 +1222,15 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             const float nitidezFatias =
                 tipica > 0 ? std::clamp((r.notaFatias / tipica - 0.4f) / 0.3f, 0.0f, 1.0f) : 0.0f;
             const LeituraContorno& o = contornos[ini + k];
-            if (r.confianca >= ConfiancaMinima) {
+            if (r.confianca >= 0.75f && r.nota >= 0.9f * tipica && o.probabilidade < 0.95f && k > 0 &&
+                k + 1 < finais.size() && lidaEmVoltaDaLinha(lugares[ini + k], sentido, r)) {
+                // A line through the character, its strokes read as it
+                // above and below the line and fitting as well as the
+                // band's usual, and the outline the line spoils not sure:
+                // the strokes read alone.  Not at the band's two ends,
+                // where such a line enters or leaves it and the place is
+                // least sure.
+            } else if (r.confianca >= ConfiancaMinima) {
                 if (o.caractere != r.caractere && o.probabilidade >= 0.5f) {
                     r.caractere = '?', r.confianca = 0;
                 } else {

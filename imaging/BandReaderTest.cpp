@@ -124,11 +124,14 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
 {
     // Whole cheques with a pen line drawn along the band, crossing its
     // characters: marks off the character pitch, strokes dimmed in some of
-    // their rows.  Each of these once lost a group or a character.
+    // their rows, outlines spoilt where it runs through them.  Each of
+    // these once lost a group or a character.
     const std::vector<std::pair<std::uint32_t, std::string>> cheques = {
         {3353608599u, "<22129821<6611387905>995188428247:"}, {2296261475u, "<18218976<8201388015>499459390417:"},
         {3232538307u, "<26745075<4368049795>527661698525:"}, {4041686090u, "<59819728<0843361315>258299713394:"},
         {4166669110u, "<15727959<0865918725>188106997203:"}, {1998514420u, "<42178055<3372754695>353741611494:"},
+        {1578797105u, "<81843827<5999879405>322682084458:"}, {655098683u, "<59750190<6874479945>039542558067:"},
+        {605770990u, "<50484986<5150947155>935232497731:"}, {4125237091u, "<18111506<1824237835>098175530389:"},
     };
     for (const auto& [semente, banda] : cheques) {
         SCOPED_TRACE(banda);
