@@ -164,8 +164,8 @@ inline unsigned ByteMatches(std::uint64_t word, std::uint64_t pattern) noexcept
 //   K::Stream(at, avail, to, digits): K::Look's masks, the bits of the
 //     digits among the 64 bytes in `digits`, and those digits written end
 //     to end from `to` on (up to 72 bytes written);
-//   K::Weigh(band): whether the 30 digits from `band` on (32 readable) have
-//     their check digits right.
+//   K::Weigh(band): whether the 30 digits from `band` on have their check
+//     digits right (48 bytes from `band` readable).
 struct LineEnds {
     std::uint64_t cr, lf;
 };
@@ -371,12 +371,17 @@ template <bool Verdicts, class K>
 __attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesStreamed(std::string_view block, bool& crAtEnd,
                                                                          std::vector<std::uint8_t>* verdicts)
 {
-    TCMC7::Contagem counted;
+    // Counted in locals: the caller's Contagem may lie where the stores of
+    // verdicts and digits could reach, for all the compiler knows.
+    std::size_t lines = 0;
+    std::size_t valid = 0;
     const char* const begin = block.data();
     const char* const end = begin + block.size();
-    // A stretch's verdicts, appended once it is judged: no call in the
-    // walk over its lines.
-    std::array<std::uint8_t, kStretch + 1> said;
+    // Verdicts gathered over stretches and appended in runs of at least
+    // kSaid: no call in the walk over a stretch's lines, and few at all.
+    constexpr std::size_t kSaid = 8192;
+    std::array<std::uint8_t, kSaid + kStretch + 1> said;
+    std::size_t held = 0;
     // Where each line of a stretch ends (its offset from the stretch) and
     // where its digits stop, as ListEndsAndDigits writes them, with room
     // for the unconditional writes.
@@ -427,16 +432,20 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesStreamed(std::st
                 ok = static_cast<bool>(static_cast<int>(n == TCMC7::BandDigits)
                                        & static_cast<int>(K::Weigh(digits.data() + last)));
             }
-            counted.Validas += static_cast<std::size_t>(ok);
+            valid += static_cast<std::size_t>(ok);
             if constexpr (Verdicts) {
-                said[k] = static_cast<std::uint8_t>(ok);
+                said[held + k] = static_cast<std::uint8_t>(ok);
             }
             last = upTo;
             from = lineEnd + 1;
         }
-        counted.Linhas += count;
+        lines += count;
         if constexpr (Verdicts) {
-            verdicts->insert(verdicts->end(), said.begin(), said.begin() + static_cast<std::ptrdiff_t>(count));
+            held += count;
+            if (held >= kSaid) {
+                verdicts->insert(verdicts->end(), said.begin(), said.begin() + static_cast<std::ptrdiff_t>(held));
+                held = 0;
+            }
         }
         // The open line's first digits carried to the front.
         const std::size_t open = put - last;
@@ -449,17 +458,20 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesStreamed(std::st
         const char* const s = startAt(from);
         if (s < end) {
             const bool ok = K::Valid(s, static_cast<std::size_t>(end - s), static_cast<std::size_t>(end - s));
-            ++counted.Linhas;
-            counted.Validas += static_cast<std::size_t>(ok);
+            ++lines;
+            valid += static_cast<std::size_t>(ok);
             if constexpr (Verdicts) {
-                verdicts->push_back(static_cast<std::uint8_t>(ok));
+                said[held++] = static_cast<std::uint8_t>(ok);
             }
         }
+    }
+    if constexpr (Verdicts) {
+        verdicts->insert(verdicts->end(), said.begin(), said.begin() + static_cast<std::ptrdiff_t>(held));
     }
     if (begin != end) {
         crAtEnd = end[-1] == '\r';
     }
-    return counted;
+    return {lines, valid};
 }
 
 // One way's batch function: with verdicts or counting only.
@@ -678,10 +690,16 @@ CMC7_SSSE3 inline bool ValidLine(__m128i lo, __m128i hi) noexcept
 }
 
 // Which of 16 bytes are "0".."9".
+// A byte plus 70 (modulo 256) is above 117 as a signed byte exactly when
+// the byte is "0".."9" (118..127): one addition and one comparison.
+inline constexpr char kDigitShift = 70;
+inline constexpr char kDigitAbove = 117;
+static_assert('0' + kDigitShift == kDigitAbove + 1 && '9' + kDigitShift == 127);
+
 CMC7_SSSE3 inline unsigned DigitMask(__m128i bytes) noexcept
 {
-    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    const __m128i isDigit
+        = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(kDigitShift)), _mm_set1_epi8(kDigitAbove));
     return static_cast<unsigned>(_mm_movemask_epi8(isDigit));
 }
 
@@ -855,7 +873,9 @@ struct TensTable {
         }
     }
 };
+#if !defined(__wasm_simd128__)
 constexpr TensTable kTens{};
+#endif
 
 // The digits of 16 bytes whose digit bits are `low` (the first 8 bytes)
 // and `high`, packed end to end from `to` on (16 bytes written): each 8
@@ -900,6 +920,7 @@ CMC7_SSSE3 inline LineEnds StreamSsse3(const char* at, std::size_t avail, char* 
     return w;
 }
 
+#if !defined(__wasm_simd128__)
 // Whether the 30 digits packed at `band` have their check digits right:
 // each view of kViews weighed (a digit kept at weight 1, added twice at
 // weight 2, its fold added) and its bytes summed.
@@ -930,6 +951,57 @@ CMC7_SSSE3 inline bool WeighSsse3(const char* band) noexcept
     return static_cast<bool>(kTens.of[sum.template operator()<0>()] & kTens.of[sum.template operator()<1>()]
                              & kTens.of[sum.template operator()<2>()]);
 }
+#else
+// The views' weights as byte masks: every digit a view weighs, and those at
+// weight 2.
+struct ViewMasks {
+    std::array<std::array<std::uint8_t, 16>, 3> kept{}, twice{};
+    constexpr ViewMasks()
+    {
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            for (std::size_t j = 0; j < 16; ++j) {
+                kept[k][j] = kViews.weight[k][j] != 0 ? 0xFF : 0;
+                twice[k][j] = kViews.two[k][j] != 0 ? 0xFF : 0;
+            }
+        }
+    }
+};
+constexpr ViewMasks kViewMasks{};
+
+// WeighSsse3 in WebAssembly's own instructions, which have no sum of
+// absolute differences: each view weighed as there, the three views' bytes
+// then added up pairwise and narrowed back to bytes in turn (no sum passes
+// 149) until each view's sum is one 16-bit lane, and the three sums told
+// multiples of 10 at once: a multiple of 10 is its rounded tenth times 10.
+inline bool WeighWasm(const char* band) noexcept
+{
+    const auto weighed = [&]<std::size_t k>() {
+        v128_t view;
+        if constexpr (kViews.at[k][1] == kViews.at[k][0] + 8) {
+            view = wasm_v128_load(band + kViews.at[k][0]);
+        } else {
+            view = wasm_v128_load64_lane(band + kViews.at[k][1], wasm_v128_load64_zero(band + kViews.at[k][0]), 1);
+        }
+        const v128_t v = wasm_i8x16_sub(view, wasm_i8x16_splat('0'));
+        const v128_t twice = wasm_v128_load(kViewMasks.twice[k].data());
+        // At weight 2 a digit counts twice, plus one above 4 (the fold of
+        // 2v - 9, modulo 10): the comparison's -1 taken away.
+        return wasm_i8x16_sub(
+            wasm_i8x16_add(wasm_v128_and(v, wasm_v128_load(kViewMasks.kept[k].data())), wasm_v128_and(v, twice)),
+            wasm_v128_and(wasm_i8x16_gt(v, wasm_i8x16_splat(4)), twice));
+    };
+    const auto pairs = [](v128_t bytes) { return wasm_u16x8_extadd_pairwise_u8x16(bytes); };
+    const v128_t last = pairs(weighed.template operator()<2>());
+    // Lanes of 16 bits: the first two views' sums of 2, 4, 8 bytes, the
+    // last view's beside them, until [s0, s1, s2, s2, s0, s1, s2, s2].
+    const v128_t fours = pairs(wasm_u8x16_narrow_i16x8(pairs(weighed.template operator()<0>()),
+                                                       pairs(weighed.template operator()<1>())));
+    const v128_t eights = pairs(wasm_u8x16_narrow_i16x8(fours, pairs(wasm_u8x16_narrow_i16x8(last, last))));
+    const v128_t sums = pairs(wasm_u8x16_narrow_i16x8(eights, eights));
+    const v128_t tenths = wasm_i16x8_q15mulr_sat(sums, wasm_i16x8_splat(3277));
+    return wasm_i16x8_all_true(wasm_i16x8_eq(wasm_i16x8_mul(tenths, wasm_i16x8_splat(10)), sums));
+}
+#endif
 
 struct Ssse3Kernel {
     CMC7_SSSE3 static LineEnds Look(const char* at, std::size_t avail) noexcept { return LookSse(at, avail); }
@@ -945,7 +1017,14 @@ struct Ssse3Kernel {
     {
         return StreamSsse3(at, avail, to, digits);
     }
-    CMC7_SSSE3 CMC7_WASM_INLINE static bool Weigh(const char* band) noexcept { return WeighSsse3(band); }
+    CMC7_SSSE3 CMC7_WASM_INLINE static bool Weigh(const char* band) noexcept
+    {
+#if defined(__wasm_simd128__)
+        return WeighWasm(band);
+#else
+        return WeighSsse3(band);
+#endif
+    }
 };
 
 CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
@@ -1000,12 +1079,11 @@ CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
 CMC7_AVX2 inline LineEnds StreamAvx2(const char* at, std::size_t avail, char* to, std::uint64_t& digits) noexcept
 {
     const Avx2Window w = LookAvx2(at, avail);
-    const __m256i zero = _mm256_set1_epi8('0');
-    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i shift = _mm256_set1_epi8(kDigitShift);
+    const __m256i above = _mm256_set1_epi8(kDigitAbove);
     const auto digitBits = [&](__m256i bytes) CMC7_AVX2 {
-        const __m256i v = _mm256_sub_epi8(bytes, zero);
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_add_epi8(bytes, shift), above))));
     };
     digits = digitBits(w.low) | digitBits(w.high) << 32;
     // Each group's mask taken back from memory a byte at a time: loads cost
