@@ -88,6 +88,12 @@ export declare function apara(texto: string): string;
 export declare function completaLinha(campos?: Partial<Pick<LinhaSuperior, 'compe' | 'banco' | 'agencia' | 'conta' | 'cheque'>>): LinhaSuperior;
 /** Judges every line of a buffer of bytes (CR, LF or CR LF ends a line; each judged on its first 255 bytes). */
 export declare function validaLinhas(bytes: Uint8Array): VeredictoLinhas;
+/**
+ * A view of `tamanho` bytes in the engine's own memory: lines written there are judged by
+ * validaLinhas without a copy.  One area at a time; a view made before the engine's memory
+ * grew is left empty (ask again for a new one).
+ */
+export declare function areaDeLinhas(tamanho: number): Uint8Array;
 
 /** Largest picture leImagem reads, in pixels (40 megapixels). */
 export declare const PIXELS_MAX: number;

@@ -201,6 +201,44 @@ export function completaLinha(campos = {}) {
 const BLOCO = 1 << 20;
 let bloco = 0;
 
+// The area of areaDeLinhas: where it lies in the engine's memory and its
+// size; and the memory's buffers that views on it were made on, to tell a
+// view left behind when the memory grew.
+let area = 0;
+let tamanhoDaArea = 0;
+const buffersDaArea = new WeakSet();
+
+/**
+ * A Uint8Array in the engine's own memory, `tamanho` bytes, for lines that
+ * validaLinhas then judges where they are, without copying them: fill it
+ * (fs.readSync, a stream's chunks, TextEncoder.encodeInto) and pass it, or
+ * a subarray of it, to validaLinhas.  There is one area: asking again for
+ * no more bytes gives a new view of the same area, with what it holds;
+ * asking for more replaces it.  validaLinhas leaves the engine's memory as
+ * it is, but other calls (leImagem, desenhaImagem, a larger area) may grow
+ * it, and a view made before then is left empty: validaLinhas refuses it,
+ * and areaDeLinhas gives a new one.
+ */
+export function areaDeLinhas(tamanho) {
+  if (!Number.isInteger(tamanho) || tamanho < 0) {
+    throw new TypeError('areaDeLinhas: o tamanho deve ser um número inteiro, 0 ou mais');
+  }
+  if (tamanho > tamanhoDaArea || area === 0) {
+    if (area !== 0) w.free(area);
+    area = w.malloc(tamanho + 1);
+    tamanhoDaArea = area === 0 ? 0 : tamanho;
+    if (area === 0) throw new RangeError('areaDeLinhas: sem memória para a área de linhas');
+    // The block a batch of other bytes is copied to and the verdicts of a
+    // block's lines, room taken now: a batch then leaves the memory, and
+    // the view, as they are.
+    if (bloco === 0) bloco = w.malloc(BLOCO + 1);
+    w.cmc7_reserva_veredictos(BLOCO + 2);
+  }
+  views();
+  buffersDaArea.add(memory.buffer);
+  return new Uint8Array(memory.buffer, area, tamanho);
+}
+
 // Where the line that holds bytes[i] ends: the index after its CR, LF or
 // CR LF (bytes.length when it has none).  `passo` -1 looks back instead:
 // the index after the last line end before i, or -1.
@@ -219,12 +257,21 @@ function fimDeLinha(bytes, i, passo, limite) {
  * bytes, as the command-line tool reads a file): CR, LF and CR LF each end
  * a line, a last line without an end counts, each is judged on its first
  * 255 bytes.  Returns the counts and one verdict per line (1 valid, 0 not).
+ * Lines in the area of areaDeLinhas are judged where they are.
  */
 export function validaLinhas(bytes) {
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('validaLinhas: as linhas devem vir num Uint8Array ou Buffer');
   }
-  if (bloco === 0) {
+  views();
+  if (bytes.buffer !== memory.buffer && buffersDaArea.has(bytes.buffer)) {
+    throw new RangeError('validaLinhas: a área de linhas ficou vazia quando a memória do motor cresceu;'
+      + ' peça outra vista com areaDeLinhas');
+  }
+  // Within the area: judged in place.
+  const emLugar = bytes.buffer === memory.buffer && area !== 0 && bytes.byteOffset >= area
+    && bytes.byteOffset + bytes.length <= area + tamanhoDaArea;
+  if (!emLugar && bloco === 0) {
     bloco = w.malloc(BLOCO + 1);
     if (bloco === 0) throw new RangeError('validaLinhas: sem memória para o bloco de linhas');
   }
@@ -247,9 +294,13 @@ export function validaLinhas(bytes) {
         proximo = fimDeLinha(bytes, fim, 1, bytes.length);
       }
     }
-    views();
-    u8.set(bytes.subarray(inicio, fim), bloco);
-    validas += w.cmc7_valida_linhas(bloco, fim - inicio);
+    let onde = bytes.byteOffset + inicio;
+    if (!emLugar) {
+      views();
+      u8.set(bytes.subarray(inicio, fim), bloco);
+      onde = bloco;
+    }
+    validas += w.cmc7_valida_linhas(onde, fim - inicio);
     const total = w.cmc7_veredictos_total();
     views();
     partes.push(u8.slice(w.cmc7_veredictos(), w.cmc7_veredictos() + total));

@@ -171,6 +171,9 @@ std::size_t cmc7_valida_linhas(const char* bytes, std::size_t size)
     return TCMC7::ValidaLinhas(std::string_view(bytes, size), gVerdicts);
 }
 const std::uint8_t* cmc7_veredictos() { return gVerdicts.data(); }
+// Room for the verdicts of n lines, taken now: a batch of up to n lines
+// then leaves the memory as it is (views on it stay valid).
+void cmc7_reserva_veredictos(std::size_t n) { gVerdicts.reserve(n); }
 std::size_t cmc7_veredictos_total() { return gVerdicts.size(); }
 
 // The band drawn as SVG: -1 and the SVG in cmc7_desenho; or, refused, the
