@@ -7,9 +7,10 @@
 //       only validaLinhas on the file, best of 5 in processor time: prints
 //       the file's path,
 //       "validaLinhas NS ns/linha" with the lines in the engine's memory
-//       (areaDeLinhas; bench/run.sh sets it beside the native batch on the
-//       same file) and
-//       "validaLinhas de um Buffer NS ns/linha" with them copied in
+//       (areaDeLinhas) and the verdicts written into the same array every
+//       time (bench/run.sh sets it beside the native batch on the same
+//       file), and "validaLinhas de um Buffer NS ns/linha", the plain call
+//       on the file read into a Buffer
 //
 // Needs the package built (web/scripts/build.sh).  The file is generated
 // through the package itself, in the mix of bench/BandMix.h (mostly
@@ -114,23 +115,27 @@ const arquivo = new URL(`./out/web-bands-${linhas}.txt`, import.meta.url);
 if (!existsSync(arquivo)) writeFileSync(arquivo, geraArquivo(linhas), 'latin1');
 const buffer = readFileSync(arquivo);
 if (soLote) {
-  // The lines in the engine's own memory (areaDeLinhas), as the native
-  // batch has them in its own, and from a Buffer, copied in block by block.
+  // The lines in the engine's own memory (areaDeLinhas) and the verdicts
+  // written into one array every time, as the native batch has its lines
+  // in its own memory and clears and refills one vector; and the plain
+  // call, lines copied in from a Buffer block by block, verdicts in a new
+  // array.
   const area = areaDeLinhas(buffer.length);
   area.set(buffer);
+  const destino = new Uint8Array(linhas + 1);
   let melhorArea = Infinity;
   let melhorBuffer = Infinity;
   let n = 0;
   // Processor time, as the native benchmark counts it: on a machine
   // shared with other work the wall clock says more of the others.
-  const tempo = (bytes) => {
+  const tempo = (bytes, veredictos) => {
     const t0 = process.cpuUsage();
-    n = validaLinhas(bytes).linhas;
+    n = validaLinhas(bytes, veredictos).linhas;
     const t = process.cpuUsage(t0);
     return (t.user + t.system) * 1000;
   };
   for (let k = 0; k < 5; ++k) {
-    melhorArea = Math.min(melhorArea, tempo(area));
+    melhorArea = Math.min(melhorArea, tempo(area, destino));
     melhorBuffer = Math.min(melhorBuffer, tempo(buffer));
   }
   console.log(arquivo.pathname);

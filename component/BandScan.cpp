@@ -952,54 +952,63 @@ CMC7_SSSE3 inline bool WeighSsse3(const char* band) noexcept
                              & kTens.of[sum.template operator()<2>()]);
 }
 #else
-// The views' weights as byte masks: every digit a view weighs, and those at
-// weight 2.
-struct ViewMasks {
-    std::array<std::array<std::uint8_t, 16>, 3> kept{}, twice{};
-    constexpr ViewMasks()
+// Byte masks over the band's first 32 bytes: the digits weighed (all 30),
+// those at weight 2, and each check digit's span with the check digit.
+struct BandMasks {
+    std::array<std::uint8_t, 32> kept{}, twice{};
+    std::array<std::array<std::uint8_t, 32>, 3> span{};
+    constexpr BandMasks()
     {
         for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
-            for (std::size_t j = 0; j < 16; ++j) {
-                kept[k][j] = kViews.weight[k][j] != 0 ? 0xFF : 0;
-                twice[k][j] = kViews.two[k][j] != 0 ? 0xFF : 0;
+            const CheckDigitSpan& c = kCheckDigits[k];
+            for (unsigned p = c.first; p <= c.last; ++p) {
+                kept[p - 1] = span[k][p - 1] = 0xFF;
+                twice[p - 1] = (c.last - p) % 2 == 0 ? 0xFF : 0;
             }
+            kept[c.at - 1u] = span[k][c.at - 1u] = 0xFF;
         }
     }
 };
-constexpr ViewMasks kViewMasks{};
+constexpr BandMasks kBandMasks{};
 
 // WeighSsse3 in WebAssembly's own instructions, which have no sum of
-// absolute differences: each view weighed as there, the three views' bytes
-// then added up pairwise and narrowed back to bytes in turn (no sum passes
-// 149) until each view's sum is one 16-bit lane, and the three sums told
-// multiples of 10 at once: a multiple of 10 is its rounded tenth times 10.
+// absolute differences.  Each digit's share is taken over the band's first
+// 32 bytes at once (kept at weight 1; at weight 2 twice, plus one above 4,
+// which modulo 10 is the fold of 2v - 9); the shares of each span, its
+// check digit's included, are gathered in one vector (two halves added:
+// no byte passes 38); their bytes are added up pairwise and narrowed back
+// to bytes in turn (no sum passes 149) until each span's sum is one 16-bit
+// lane; and a sum s is a multiple of 10 when s times the inverse of 5
+// modulo 2^16 (s / 5 exactly when 5 divides s, and 13108 or more when not)
+// is even and below 32.
 inline bool WeighWasm(const char* band) noexcept
 {
-    const auto weighed = [&]<std::size_t k>() {
-        v128_t view;
-        if constexpr (kViews.at[k][1] == kViews.at[k][0] + 8) {
-            view = wasm_v128_load(band + kViews.at[k][0]);
-        } else {
-            view = wasm_v128_load64_lane(band + kViews.at[k][1], wasm_v128_load64_zero(band + kViews.at[k][0]), 1);
-        }
-        const v128_t v = wasm_i8x16_sub(view, wasm_i8x16_splat('0'));
-        const v128_t twice = wasm_v128_load(kViewMasks.twice[k].data());
-        // At weight 2 a digit counts twice, plus one above 4 (the fold of
-        // 2v - 9, modulo 10): the comparison's -1 taken away.
-        return wasm_i8x16_sub(
-            wasm_i8x16_add(wasm_v128_and(v, wasm_v128_load(kViewMasks.kept[k].data())), wasm_v128_and(v, twice)),
-            wasm_v128_and(wasm_i8x16_gt(v, wasm_i8x16_splat(4)), twice));
+    const auto mask = [](const std::array<std::uint8_t, 32>& m, std::size_t half) {
+        return wasm_v128_load(m.data() + 16 * half);
+    };
+    const auto share = [&](std::size_t half) {
+        const v128_t v = wasm_i8x16_sub(wasm_v128_load(band + 16 * half), wasm_i8x16_splat('0'));
+        const v128_t twice = mask(kBandMasks.twice, half);
+        return wasm_i8x16_sub(wasm_i8x16_add(wasm_v128_and(v, mask(kBandMasks.kept, half)), wasm_v128_and(v, twice)),
+                              wasm_v128_and(wasm_i8x16_gt(v, wasm_i8x16_splat(4)), twice));
+    };
+    const v128_t low = share(0);
+    const v128_t high = share(1);
+    const auto span = [&](std::size_t k) {
+        return wasm_i8x16_add(wasm_v128_and(low, mask(kBandMasks.span[k], 0)),
+                              wasm_v128_and(high, mask(kBandMasks.span[k], 1)));
     };
     const auto pairs = [](v128_t bytes) { return wasm_u16x8_extadd_pairwise_u8x16(bytes); };
-    const v128_t last = pairs(weighed.template operator()<2>());
-    // Lanes of 16 bits: the first two views' sums of 2, 4, 8 bytes, the
-    // last view's beside them, until [s0, s1, s2, s2, s0, s1, s2, s2].
-    const v128_t fours = pairs(wasm_u8x16_narrow_i16x8(pairs(weighed.template operator()<0>()),
-                                                       pairs(weighed.template operator()<1>())));
+    const v128_t last = pairs(span(2));
+    // Lanes of 16 bits: the first two spans' sums of 2, 4, 8 bytes, the
+    // last span's beside them, until [s0, s1, s2, s2, s0, s1, s2, s2].
+    const v128_t fours = pairs(wasm_u8x16_narrow_i16x8(pairs(span(0)), pairs(span(1))));
     const v128_t eights = pairs(wasm_u8x16_narrow_i16x8(fours, pairs(wasm_u8x16_narrow_i16x8(last, last))));
     const v128_t sums = pairs(wasm_u8x16_narrow_i16x8(eights, eights));
-    const v128_t tenths = wasm_i16x8_q15mulr_sat(sums, wasm_i16x8_splat(3277));
-    return wasm_i16x8_all_true(wasm_i16x8_eq(wasm_i16x8_mul(tenths, wasm_i16x8_splat(10)), sums));
+    const v128_t fifths = wasm_i16x8_mul(sums, wasm_i16x8_splat(static_cast<std::int16_t>(0xCCCD)));
+    const v128_t tens = wasm_i16x8_eq(wasm_v128_and(fifths, wasm_i16x8_splat(static_cast<std::int16_t>(0xFFE1))),
+                                      wasm_i16x8_splat(0));
+    return wasm_i8x16_bitmask(tens) == 0xFFFF;
 }
 #endif
 

@@ -290,6 +290,24 @@ describe('validaLinhas', () => {
   });
 });
 
+describe('validaLinhas com um destino para os veredictos', () => {
+  const texto = Buffer.from(`${BANDA}\nxx\n`.repeat(70000), 'latin1');
+  const esperado = validaLinhas(texto);
+
+  test('escritos nele quando cabem, num novo quando não', () => {
+    for (const tamanho of [esperado.linhas + 5, esperado.linhas, esperado.linhas - 1, 10, 0]) {
+      const destino = new Uint8Array(tamanho);
+      const r = validaLinhas(texto, destino);
+      assert.deepEqual([r.linhas, r.validas], [esperado.linhas, esperado.validas]);
+      assert.deepEqual(r.veredictos, esperado.veredictos, `destino de ${tamanho}`);
+      assert.equal(r.veredictos.buffer === destino.buffer, tamanho >= esperado.linhas, `destino de ${tamanho}`);
+    }
+    const vazio = validaLinhas(new Uint8Array(), new Uint8Array(4));
+    assert.equal(vazio.veredictos.length, 0);
+    assert.throws(() => validaLinhas(texto, [0, 0]), { name: 'TypeError', message: /veredictos/ });
+  });
+});
+
 describe('areaDeLinhas', () => {
   const bytes = (texto) => Buffer.from(texto, 'latin1');
   const linhas = Array.from({ length: 150000 }, (_, i) => [BANDA, 'xx', '', BANDA.replace('2', '3')][i % 4]).join('\n');
