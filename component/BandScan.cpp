@@ -988,9 +988,10 @@ inline bool WeighWasm(const char* band) noexcept
     };
     const auto share = [&](std::size_t half) {
         const v128_t v = wasm_i8x16_sub(wasm_v128_load(band + 16 * half), wasm_i8x16_splat('0'));
-        const v128_t twice = mask(kBandMasks.twice, half);
-        return wasm_i8x16_sub(wasm_i8x16_add(wasm_v128_and(v, mask(kBandMasks.kept, half)), wasm_v128_and(v, twice)),
-                              wasm_v128_and(wasm_i8x16_gt(v, wasm_i8x16_splat(4)), twice));
+        // v, and v plus one above 4 (the comparison's -1 taken away).
+        const v128_t folded = wasm_i8x16_sub(v, wasm_i8x16_gt(v, wasm_i8x16_splat(4)));
+        return wasm_i8x16_add(wasm_v128_and(v, mask(kBandMasks.kept, half)),
+                              wasm_v128_and(folded, mask(kBandMasks.twice, half)));
     };
     const v128_t low = share(0);
     const v128_t high = share(1);
