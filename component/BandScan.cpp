@@ -6,30 +6,30 @@
 //   - The portable way is the reference the others are tested against.
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
-//     instruction per half vector.  In a batch it packs and weighs a line
-//     of up to 64 bytes as the AVX2 way does, sixteen bytes at a time.  It
-//     also serves WebAssembly with SIMD, its byte shuffles WebAssembly's
-//     own (i8x16.swizzle) from the same table.
-//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: the
-//     digits of each 8 bytes are packed by a byte shuffle taken from a
-//     table of 256 (one per mask of 8 bits, the table the SSSE3 way packs
-//     with), the eight pieces written end to end, and the band is weighed
-//     with byte multiply-adds against weights that set each check digit
-//     beside its span.  A band text alone, which it would have to copy out
-//     first, it reads the SSSE3 way.
+//     instruction per half vector.  In a batch it packs and weighs as the
+//     AVX2 way does, sixteen bytes at a time.  It also serves WebAssembly
+//     with SIMD, its byte shuffles WebAssembly's own (i8x16.swizzle) from
+//     the same table, its weighing in WebAssembly's own instructions.
+//   - The AVX2 way, in a batch, packs the digits of each 8 bytes by a byte
+//     shuffle taken from a table of 256 (one per mask of 8 bits, the table
+//     the SSSE3 way packs with), every digit of 4 KiB of lines end to end,
+//     and weighs each line's band with byte multiply-adds against weights
+//     that set each check digit beside its span.  A band text alone, which
+//     it would have to copy out first, it reads the SSSE3 way.
 //   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
 //     load and compresses its digits to the front; for a verdict alone, one
 //     permutation lays each span beside its check digit, a second doubles
 //     the digits at weight 2 and one sum of absolute differences adds every
 //     span: a span is right when its sum, check digit included, is a
-//     multiple of 10.
-// Longer lines (rare in practice) take the SSSE3 way in the two wide ways.
+//     multiple of 10.  Longer lines (rare in practice) take the SSSE3 way.
 //
 // A buffer of lines is walked 64 bytes at a time: each way builds the bit
-// masks of its CR and LF bytes, and every line between two line ends is
-// judged where it lies, without a copy (the wide ways copy only a line that
-// ends less than 64 bytes before the buffer does, so that nothing past the
-// caller's buffer is read).
+// masks of its CR and LF bytes.  The portable and AVX-512 ways judge every
+// line between two line ends where it lies, without a copy (the AVX-512 way
+// reads a line near the buffer's end with a masked load, so that nothing
+// past the caller's buffer is read); the SSSE3 and AVX2 ways pack every
+// digit in the same pass and judge a line from its digits (see
+// JudgeLinesStreamed).
 #include "BandScan.h"
 #include "ShortText.h"
 
