@@ -100,27 +100,34 @@ echo "one band, per call (micro-benchmark):"
 
 # The WebAssembly batch against the native one on the same 1M-line buffer,
 # paired in each round: against the same way compiled natively (SSSE3), the
-# target's reference, and against the way the engine chooses here.
+# target's reference, and against the way the engine chooses here.  The
+# WebAssembly figure is of lines already in the module's memory (the
+# package's areaDeLinhas), as the native batch has them in its own; the one
+# of lines copied in from a Buffer is printed beside it.
 if command -v em++ >/dev/null && command -v node >/dev/null; then
   web/scripts/build.sh "${CMC7_BENCH_WEB_BUILD:-build-web-bench}" >/dev/null 2>&1 || { echo "bench: the WebAssembly build failed" >&2; exit 1; }
   [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   echo
   ratios=""
+  copyRatios=""
   chosenRatios=""
   for _ in $(seq 3); do
     out=$(node bench/web-bench.mjs 1000000 --lote)
     webfile=$(echo "$out" | sed -n 1p)
     web=$(echo "$out" | sed -n 's/^validaLinhas \([0-9.]*\) ns\/linha$/\1/p')
+    webCopy=$(echo "$out" | sed -n 's/^validaLinhas de um Buffer \([0-9.]*\) ns\/linha$/\1/p')
     # The same way compiled natively (SSSE3, which the WebAssembly build
     # runs through Emscripten's headers), and the way the engine chooses.
     natives=$(CMC7_BENCH_FILE=$webfile "$engine" --benchmark_filter='^BM_ValidaLinhas(/ssse3)?$' \
       --benchmark_min_time=0.5 2>/dev/null | sed -n 's/^\(BM_[^ ]*\) .*ns\/linha=\([0-9.]*\)s*.*/\1 \2/p')
     same=$(echo "$natives" | awk '$1 == "BM_ValidaLinhas/ssse3" { print $2 }')
     chosen=$(echo "$natives" | awk '$1 == "BM_ValidaLinhas" { print $2 }')
-    echo "WebAssembly validaLinhas $web ns a line; native: the SSSE3 way $same, TCMC7::ValidaLinhas (the chosen way) $chosen"
+    echo "WebAssembly validaLinhas $web ns a line ($webCopy from a Buffer); native: the SSSE3 way $same," \
+      "TCMC7::ValidaLinhas (the chosen way) $chosen"
     ratios+="$(awk -v w="$web" -v n="$same" 'BEGIN { printf "%.3f", w / n }')"$'\n'
+    copyRatios+="$(awk -v w="$webCopy" -v n="$same" 'BEGIN { printf "%.3f", w / n }')"$'\n'
     chosenRatios+="$(awk -v w="$web" -v n="$chosen" 'BEGIN { printf "%.3f", w / n }')"$'\n'
   done
-  printf 'median paired ratio WebAssembly / native SSSE3 way: %.2f (target 1.5); / the chosen way: %.2f\n' \
-    "$(printf '%s' "$ratios" | median)" "$(printf '%s' "$chosenRatios" | median)"
+  printf 'median paired ratio WebAssembly / native SSSE3 way: %.2f (target 1.5; from a Buffer %.2f); / the chosen way: %.2f\n' \
+    "$(printf '%s' "$ratios" | median)" "$(printf '%s' "$copyRatios" | median)" "$(printf '%s' "$chosenRatios" | median)"
 fi

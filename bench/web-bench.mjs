@@ -5,9 +5,12 @@
 //   node bench/web-bench.mjs [LINES]     (default 1000000; the file is kept in bench/out/)
 //   node bench/web-bench.mjs LINES --lote
 //       only validaLinhas on the file, best of 5 in processor time: prints
-//       the file's path and
-//       "validaLinhas NS ns/linha" (bench/run.sh sets it beside the native
-//       batch on the same file)
+//       the file's path,
+//       "validaLinhas NS ns/linha" with the lines in the engine's memory
+//       (areaDeLinhas) and the verdicts written into the same array every
+//       time (bench/run.sh sets it beside the native batch on the same
+//       file), and "validaLinhas de um Buffer NS ns/linha", the plain call
+//       on the file read into a Buffer
 //
 // Needs the package built (web/scripts/build.sh).  The file is generated
 // through the package itself, in the mix of bench/BandMix.h (mostly
@@ -16,7 +19,7 @@
 // validators differ: a band followed, past the 255th byte, by more digits,
 // and a band pushed past the 255th byte by what comes before it.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { valida, validaLinhas, gera } from '../web/index.js';
+import { valida, validaLinhas, gera, areaDeLinhas } from '../web/index.js';
 
 const linhas = Number(process.argv[2] ?? 1_000_000);
 const soLote = process.argv[3] === '--lote';
@@ -112,18 +115,32 @@ const arquivo = new URL(`./out/web-bands-${linhas}.txt`, import.meta.url);
 if (!existsSync(arquivo)) writeFileSync(arquivo, geraArquivo(linhas), 'latin1');
 const buffer = readFileSync(arquivo);
 if (soLote) {
-  let melhor = Infinity;
+  // The lines in the engine's own memory (areaDeLinhas) and the verdicts
+  // written into one array every time, as the native batch has its lines
+  // in its own memory and clears and refills one vector; and the plain
+  // call, lines copied in from a Buffer block by block, verdicts in a new
+  // array.
+  const area = areaDeLinhas(buffer.length);
+  area.set(buffer);
+  const destino = new Uint8Array(linhas + 1);
+  let melhorArea = Infinity;
+  let melhorBuffer = Infinity;
   let n = 0;
   // Processor time, as the native benchmark counts it: on a machine
   // shared with other work the wall clock says more of the others.
-  for (let k = 0; k < 5; ++k) {
+  const tempo = (bytes, veredictos) => {
     const t0 = process.cpuUsage();
-    n = validaLinhas(buffer).linhas;
+    n = validaLinhas(bytes, veredictos).linhas;
     const t = process.cpuUsage(t0);
-    melhor = Math.min(melhor, (t.user + t.system) * 1000);
+    return (t.user + t.system) * 1000;
+  };
+  for (let k = 0; k < 5; ++k) {
+    melhorArea = Math.min(melhorArea, tempo(area, destino));
+    melhorBuffer = Math.min(melhorBuffer, tempo(buffer));
   }
   console.log(arquivo.pathname);
-  console.log(`validaLinhas ${(melhor / n).toFixed(2)} ns/linha`);
+  console.log(`validaLinhas ${(melhorArea / n).toFixed(2)} ns/linha`);
+  console.log(`validaLinhas de um Buffer ${(melhorBuffer / n).toFixed(2)} ns/linha`);
   process.exit(0);
 }
 const textos = buffer.toString('latin1').split('\n');

@@ -6,30 +6,30 @@
 //   - The portable way is the reference the others are tested against.
 //   - The SSSE3 way finds the digits sixteen bytes at a time, packs the 30
 //     digits with byte shuffles and sums each check digit's span with one
-//     instruction per half vector.  In a batch it packs and weighs a line
-//     of up to 64 bytes as the AVX2 way does, sixteen bytes at a time.  It
-//     also serves WebAssembly with SIMD, its byte shuffles WebAssembly's
-//     own (i8x16.swizzle) from the same table.
-//   - The AVX2 way reads a line of a batch of up to 64 bytes whole: the
-//     digits of each 8 bytes are packed by a byte shuffle taken from a
-//     table of 256 (one per mask of 8 bits, the table the SSSE3 way packs
-//     with), the eight pieces written end to end, and the band is weighed
-//     with byte multiply-adds against weights that set each check digit
-//     beside its span.  A band text alone, which it would have to copy out
-//     first, it reads the SSSE3 way.
+//     instruction per half vector.  In a batch it packs and weighs as the
+//     AVX2 way does, sixteen bytes at a time.  It also serves WebAssembly
+//     with SIMD, its byte shuffles WebAssembly's own (i8x16.swizzle) from
+//     the same table, its weighing in WebAssembly's own instructions.
+//   - The AVX2 way, in a batch, packs the digits of each 8 bytes by a byte
+//     shuffle taken from a table of 256 (one per mask of 8 bits, the table
+//     the SSSE3 way packs with), every digit of 4 KiB of lines end to end,
+//     and weighs each line's band with byte multiply-adds against weights
+//     that set each check digit beside its span.  A band text alone, which
+//     it would have to copy out first, it reads the SSSE3 way.
 //   - The AVX-512 VBMI2 way reads a line of up to 64 bytes with one masked
 //     load and compresses its digits to the front; for a verdict alone, one
 //     permutation lays each span beside its check digit, a second doubles
 //     the digits at weight 2 and one sum of absolute differences adds every
 //     span: a span is right when its sum, check digit included, is a
-//     multiple of 10.
-// Longer lines (rare in practice) take the SSSE3 way in the two wide ways.
+//     multiple of 10.  Longer lines (rare in practice) take the SSSE3 way.
 //
 // A buffer of lines is walked 64 bytes at a time: each way builds the bit
-// masks of its CR and LF bytes, and every line between two line ends is
-// judged where it lies, without a copy (the wide ways copy only a line that
-// ends less than 64 bytes before the buffer does, so that nothing past the
-// caller's buffer is read).
+// masks of its CR and LF bytes.  The portable and AVX-512 ways judge every
+// line between two line ends where it lies, without a copy (the AVX-512 way
+// reads a line near the buffer's end with a masked load, so that nothing
+// past the caller's buffer is read); the SSSE3 and AVX2 ways pack every
+// digit in the same pass and judge a line from its digits (see
+// JudgeLinesStreamed).
 #include "BandScan.h"
 #include "ShortText.h"
 
@@ -159,9 +159,13 @@ inline unsigned ByteMatches(std::uint64_t word, std::uint64_t pattern) noexcept
 //     caller's (the rest are never read, and never marked);
 //   K::Valid(at, n, room): whether the line of n bytes at `at`, of which
 //     `room` bytes may be read, holds a valid band;
-// and a kernel may instead judge a batch's lines in two steps, each line
-// packed into K::kPacked bytes with K::Pack(at, n, room, into), which
-// returns a state, then judged with K::Weigh(state, packed).
+// and a kernel may instead judge a batch's lines from their digits packed
+// end to end (see JudgeLinesStreamed), with
+//   K::Stream(at, avail, to, digits): K::Look's masks, the bits of the
+//     digits among the 64 bytes in `digits`, and those digits written end
+//     to end from `to` on (up to 72 bytes written);
+//   K::Weigh(band): whether the 30 digits from `band` on have their check
+//     digits right (48 bytes from `band` readable).
 struct LineEnds {
     std::uint64_t cr, lf;
 };
@@ -193,8 +197,10 @@ struct PortableKernel {
 // line after line, to learn where the next one starts.
 // Always inlined, so that each way's kernel is compiled into its own copy.
 inline constexpr std::size_t kStretch = 4096;
-// Lines packed before the first of them is weighed, in a kernel that packs.
-inline constexpr std::size_t kPackedRun = 32;
+// Digits of a line still open at a stretch's end carried into the next
+// stretch's packing: a band's 30, and enough more that a line with more
+// than 30 still counts more (a band's count is all that tells).
+inline constexpr std::size_t kCarried = 32;
 
 // Writes the offsets (from `at` on) of the `found` bits of `bits` to `out`:
 // four whatever the count (most 64 bytes hold one or two line ends), the
@@ -327,82 +333,145 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLines(std::string_vie
     return tally;
 }
 
-// JudgeLines for a kernel that packs lines: every line of a run of them
-// packed first, then each weighed.  A kernel that packs a line's digits
-// through memory reads them back long after, once its stores are done,
-// instead of waiting on them line after line.
-template <bool Verdicts, class K>
-__attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesPacked(std::string_view block, bool& crAtEnd,
-                                                                       std::vector<std::uint8_t>* verdicts)
+// The line ends of 64 bytes (the `found` bits of `bits`) with their
+// places among the stretch's packed digits, written to `out`: each its
+// offset (from `at` on) in the low 16 bits and in the high 16 the place
+// where the digits before it end (`put`, the place of the 64 bytes' first
+// digit, plus those of `digits` below it).  Three are written whatever the
+// count (most 64 bytes of bands hold one to three line ends), the rest one
+// by one.
+inline void ListEndsAndDigits(std::uint64_t bits, std::size_t found, std::size_t at, std::uint64_t digits,
+                              std::size_t put, std::uint32_t* out) noexcept
 {
-    TCMC7::Contagem counted;
+    const auto one = [&](std::size_t k) {
+        const auto b = static_cast<unsigned>(std::countr_zero(bits));
+        // A line end is no digit: the digits up to it, itself included.
+        const auto before = put + static_cast<std::size_t>(std::popcount(digits << ((63u - b) & 63u)));
+        out[k] = static_cast<std::uint32_t>(at + b) | static_cast<std::uint32_t>(before) << 16;
+        bits &= bits - 1;
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+        one(k);
+    }
+    for (std::size_t k = 3; k < found; ++k) {
+        one(k);
+    }
+}
+
+// JudgeLines for a kernel that streams digits.  One pass over a stretch
+// lists its line ends and packs every digit of it end to end, each end with
+// the place in the packed digits where its line's digits stop: a line's
+// digits are those since the previous end's place, already side by side.
+// A line of up to 255 bytes is a band when they are 30 and weigh right; it
+// is weighed once the whole stretch is packed (bytes written in pieces and
+// read back at once would stall the processor's store forwarding).  A line
+// that may be longer, where only the first 255 bytes count, and a last line
+// without an end are judged where they lie by K::Valid.
+template <bool Verdicts, class K>
+__attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesStreamed(std::string_view block, bool& crAtEnd,
+                                                                         std::vector<std::uint8_t>* verdicts)
+{
+    // Counted in locals: the caller's Contagem may lie where the stores of
+    // verdicts and digits could reach, for all the compiler knows.
+    std::size_t lines = 0;
+    std::size_t valid = 0;
     const char* const begin = block.data();
     const char* const end = begin + block.size();
-    // Verdicts are gathered here and appended in runs.
-    std::array<std::uint8_t, 1024> pending;
+    // Verdicts gathered over stretches and appended in runs of at least
+    // kSaid: no call in the walk over a stretch's lines, and few at all.
+    constexpr std::size_t kSaid = 8192;
+    std::array<std::uint8_t, kSaid + kStretch + 1> said;
     std::size_t held = 0;
-    const auto tally = [&](bool ok) {
-        ++counted.Linhas;
-        counted.Validas += static_cast<std::size_t>(ok);
+    // Where each line of a stretch ends (its offset from the stretch) and
+    // where its digits stop, as ListEndsAndDigits writes them, with room
+    // for the unconditional writes.
+    std::array<std::uint32_t, kStretch + 64> ends;
+    // The packed digits: first those carried of a line begun in an earlier
+    // stretch, then the stretch's own, then room for the last writes and a
+    // weighing's reach.  Zeros first, so that every byte a weighing reads
+    // is set.
+    alignas(32) std::array<char, kCarried + kStretch + 128> digits{};
+    const bool crBefore = crAtEnd;
+    // Bit 0: whether the byte before the next 64 was CR.
+    std::uint64_t afterCr = crAtEnd ? 1 : 0;
+    // The open line: the offset past the last line end (its start, or the
+    // LF of a CR LF before it), and its digits carried to the front of the
+    // packing, up to kCarried of them (a line with more is no band).
+    std::size_t from = 0;
+    std::size_t carried = 0;
+    // Where the line that may start at `offset` starts: past the LF of a CR LF.
+    const auto startAt = [&](std::size_t offset) {
+        const char* const s = begin + offset;
+        const bool afterCrByte = offset == 0 ? crBefore : s[-1] == '\r';
+        return s + static_cast<std::size_t>(afterCrByte && s < end && *s == '\n');
+    };
+    for (std::size_t base = 0; base < block.size(); base += kStretch) {
+        const char* const stretch = begin + base;
+        const std::size_t size = block.size() - base < kStretch ? block.size() - base : kStretch;
+        std::size_t count = 0;
+        std::size_t put = carried;
+        for (std::size_t at = 0; at < size; at += 64) {
+            std::uint64_t mask;
+            const std::uint64_t bits = EndBits(K::Stream(stretch + at, size - at, digits.data() + put, mask), afterCr);
+            const auto found = static_cast<std::size_t>(std::popcount(bits));
+            ListEndsAndDigits(bits, found, at, mask, put, ends.data() + count);
+            count += found;
+            put += static_cast<std::size_t>(std::popcount(mask));
+        }
+        // Where the open line's digits start in the packing.
+        std::size_t last = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t lineEnd = base + (ends[k] & 0xFFFFu);
+            const std::size_t upTo = ends[k] >> 16;
+            bool ok;
+            if (lineEnd - from > TCMC7::ShortTextMax) [[unlikely]] {
+                const char* const s = startAt(from);
+                ok = K::Valid(s, static_cast<std::size_t>(begin + lineEnd - s), static_cast<std::size_t>(end - s));
+            } else {
+                const std::size_t n = upTo - last;
+                ok = static_cast<bool>(static_cast<int>(n == TCMC7::BandDigits)
+                                       & static_cast<int>(K::Weigh(digits.data() + last)));
+            }
+            valid += static_cast<std::size_t>(ok);
+            if constexpr (Verdicts) {
+                said[held + k] = static_cast<std::uint8_t>(ok);
+            }
+            last = upTo;
+            from = lineEnd + 1;
+        }
+        lines += count;
         if constexpr (Verdicts) {
-            pending[held++] = static_cast<std::uint8_t>(ok);
-            if (held == pending.size()) {
-                verdicts->insert(verdicts->end(), pending.begin(), pending.end());
+            held += count;
+            if (held >= kSaid) {
+                verdicts->insert(verdicts->end(), said.begin(), said.begin() + static_cast<std::ptrdiff_t>(held));
                 held = 0;
             }
         }
-    };
-    const auto judge = [&](const char* from, const char* to) {
-        tally(K::Valid(from, static_cast<std::size_t>(to - from), static_cast<std::size_t>(end - from)));
-    };
-    // Where each line of a stretch ends (offsets from the stretch), with
-    // room for the unconditional writes of the listing.
-    std::array<std::uint16_t, kStretch + 64> ends;
-    const char* lineStart = begin;
-    if (crAtEnd && begin != end && *begin == '\n') {
-        ++lineStart;
-    }
-    // Bit 0: whether the byte before the next 64 was CR.
-    std::uint64_t afterCr = crAtEnd ? 1 : 0;
-    // The lines' packed digits, zeros first: every byte a line's weighing
-    // reads is then set.
-    alignas(32) std::array<char, K::kPacked * (kPackedRun + 2)> packed{};
-    std::array<std::uint8_t, kPackedRun> state;
-    for (const char* stretch = begin; stretch < end; stretch += kStretch) {
-        const std::size_t size = static_cast<std::size_t>(end - stretch) < kStretch
-            ? static_cast<std::size_t>(end - stretch)
-            : kStretch;
-        const std::size_t count = ListStretchEnds<K>(stretch, size, afterCr, ends.data());
-        // Past a line end; past both bytes of a CR LF.
-        const auto next = [&](const char* lineEnd) {
-            return lineEnd + 1
-                + static_cast<std::size_t>(*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n');
-        };
-        for (std::size_t k = 0; k < count; k += kPackedRun) {
-            const std::size_t run = count - k < kPackedRun ? count - k : kPackedRun;
-            for (std::size_t i = 0; i < run; ++i) {
-                const char* const lineEnd = stretch + ends[k + i];
-                state[i] = K::Pack(lineStart, static_cast<std::size_t>(lineEnd - lineStart),
-                                   static_cast<std::size_t>(end - lineStart), packed.data() + K::kPacked * i);
-                lineStart = next(lineEnd);
-            }
-            for (std::size_t i = 0; i < run; ++i) {
-                tally(K::Weigh(state[i], packed.data() + K::kPacked * i));
-            }
-        }
+        // The open line's first digits carried to the front.
+        const std::size_t open = put - last;
+        std::memmove(digits.data(), digits.data() + last, kCarried);
+        carried = open < kCarried ? open : kCarried;
     }
     // A last line without an end; or, in a block that opens with the LF of
     // a CR LF begun in the previous one, nothing.
-    if (lineStart < end) {
-        judge(lineStart, end);
+    if (from < block.size()) {
+        const char* const s = startAt(from);
+        if (s < end) {
+            const bool ok = K::Valid(s, static_cast<std::size_t>(end - s), static_cast<std::size_t>(end - s));
+            ++lines;
+            valid += static_cast<std::size_t>(ok);
+            if constexpr (Verdicts) {
+                said[held++] = static_cast<std::uint8_t>(ok);
+            }
+        }
     }
     if constexpr (Verdicts) {
-        verdicts->insert(verdicts->end(), pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(held));
+        verdicts->insert(verdicts->end(), said.begin(), said.begin() + static_cast<std::ptrdiff_t>(held));
     }
     if (begin != end) {
         crAtEnd = end[-1] == '\r';
     }
-    return counted;
+    return {lines, valid};
 }
 
 // One way's batch function: with verdicts or counting only.
@@ -411,10 +480,10 @@ __attribute__((always_inline)) inline TCMC7::Contagem JudgeLinesPacked(std::stri
         return verdicts != nullptr ? JudgeLines<true, Kernel>(block, crAtEnd, verdicts)                              \
                                    : JudgeLines<false, Kernel>(block, crAtEnd, nullptr);                             \
     }
-#define CMC7_PACKED_LINES_OF(Kernel)                                                                                 \
+#define CMC7_STREAMED_LINES_OF(Kernel)                                                                               \
     {                                                                                                                \
-        return verdicts != nullptr ? JudgeLinesPacked<true, Kernel>(block, crAtEnd, verdicts)                        \
-                                   : JudgeLinesPacked<false, Kernel>(block, crAtEnd, nullptr);                       \
+        return verdicts != nullptr ? JudgeLinesStreamed<true, Kernel>(block, crAtEnd, verdicts)                      \
+                                   : JudgeLinesStreamed<false, Kernel>(block, crAtEnd, nullptr);                     \
     }
 
 __attribute__((flatten)) TCMC7::Contagem LinesPortable(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
@@ -621,10 +690,16 @@ CMC7_SSSE3 inline bool ValidLine(__m128i lo, __m128i hi) noexcept
 }
 
 // Which of 16 bytes are "0".."9".
+// A byte plus 70 (modulo 256) is above 117 as a signed byte exactly when
+// the byte is "0".."9" (118..127): one addition and one comparison.
+inline constexpr char kDigitShift = 70;
+inline constexpr char kDigitAbove = 117;
+static_assert('0' + kDigitShift == kDigitAbove + 1 && '9' + kDigitShift == 127);
+
 CMC7_SSSE3 inline unsigned DigitMask(__m128i bytes) noexcept
 {
-    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    const __m128i isDigit
+        = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(kDigitShift)), _mm_set1_epi8(kDigitAbove));
     return static_cast<unsigned>(_mm_movemask_epi8(isDigit));
 }
 
@@ -798,42 +873,54 @@ struct TensTable {
         }
     }
 };
+#if !defined(__wasm_simd128__)
 constexpr TensTable kTens{};
-
-// The digits of the first n bytes (n <= 64, 64 readable) of a line, packed
-// for their verdict as the AVX2 way packs them, sixteen bytes at a time:
-// each 8 bytes' digits packed to the front of their 8 by one byte shuffle
-// from kPack, the pieces written end to end from `band` on (up to 64 bytes
-// from `band` are written).  Returns whether there are 30 of them.
-template <unsigned Groups>
-CMC7_SSSE3 inline bool PackSsse3(const char* line, std::size_t n, char* band) noexcept
-{
-    std::uint64_t mask = 0;
-    __m128i chunk[Groups / 2];
-    for (unsigned c = 0; c < Groups / 2; ++c) {
-        chunk[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * c));
-        mask |= static_cast<std::uint64_t>(DigitMask(chunk[c])) << (16 * c);
-    }
-    mask &= n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-    std::array<std::uint8_t, 8> bytes;
-    std::memcpy(bytes.data(), &mask, 8);
-#if !defined(__wasm__)
-    asm volatile("" : "+m"(bytes)); // loads cost less than shifts here (see PackAvx2)
 #endif
-    char* at = band;
-    for (unsigned c = 0; c < Groups / 2; ++c) {
-        const __m128i packed = Shuffle(
-            chunk[c], _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPack.order[bytes[2 * c + 1]]),
-                                                  static_cast<long long>(kPack.order[bytes[2 * c]])),
-                                   _mm_set_epi64x(0x0808080808080808LL, 0)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
-        at += std::popcount(bytes[2 * c]);
-        StoreHigh(at, packed);
-        at += std::popcount(bytes[2 * c + 1]);
-    }
-    return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
+
+// The digits of 16 bytes whose digit bits are `low` (the first 8 bytes)
+// and `high`, packed end to end from `to` on (16 bytes written): each 8
+// bytes' digits packed to the front of their 8 by one byte shuffle from
+// kPack.  Returns the place past them.
+CMC7_SSSE3 inline char* PutDigits(__m128i bytes, unsigned low, unsigned high, char* to) noexcept
+{
+    const __m128i packed = Shuffle(bytes, _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPack.order[high]),
+                                                                      static_cast<long long>(kPack.order[low])),
+                                                       _mm_set_epi64x(0x0808080808080808LL, 0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), packed);
+    to += std::popcount(low);
+    StoreHigh(to, packed);
+    return to + std::popcount(high);
 }
 
+// The 64 bytes from `at`, of which `avail` are the caller's (zeros after
+// them), sixteen at a time: their CR and LF bytes, and their digits, as
+// bits in `digits` and packed end to end from `to` on.
+CMC7_SSSE3 inline LineEnds StreamSsse3(const char* at, std::size_t avail, char* to, std::uint64_t& digits) noexcept
+{
+    alignas(16) std::array<char, 64> copy;
+    if (avail < 64) {
+        copy = {};
+        std::memcpy(copy.data(), at, avail);
+        at = copy.data();
+    }
+    LineEnds w{0, 0};
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+        const auto bits = [&](char c) CMC7_SSSE3 {
+            return static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
+                << (16 * k);
+        };
+        w.cr |= bits('\r');
+        w.lf |= bits('\n');
+        const unsigned mask = DigitMask(bytes);
+        to = PutDigits(bytes, mask & 0xFFu, mask >> 8, to);
+        digits = k == 0 ? mask : digits | static_cast<std::uint64_t>(mask) << (16 * k);
+    }
+    return w;
+}
+
+#if !defined(__wasm_simd128__)
 // Whether the 30 digits packed at `band` have their check digits right:
 // each view of kViews weighed (a digit kept at weight 1, added twice at
 // weight 2, its fold added) and its bytes summed.
@@ -864,6 +951,67 @@ CMC7_SSSE3 inline bool WeighSsse3(const char* band) noexcept
     return static_cast<bool>(kTens.of[sum.template operator()<0>()] & kTens.of[sum.template operator()<1>()]
                              & kTens.of[sum.template operator()<2>()]);
 }
+#else
+// Byte masks over the band's first 32 bytes: the digits weighed (all 30),
+// those at weight 2, and each check digit's span with the check digit.
+struct BandMasks {
+    std::array<std::uint8_t, 32> kept{}, twice{};
+    std::array<std::array<std::uint8_t, 32>, 3> span{};
+    constexpr BandMasks()
+    {
+        for (std::size_t k = 0; k < kCheckDigits.size(); ++k) {
+            const CheckDigitSpan& c = kCheckDigits[k];
+            for (unsigned p = c.first; p <= c.last; ++p) {
+                kept[p - 1] = span[k][p - 1] = 0xFF;
+                twice[p - 1] = (c.last - p) % 2 == 0 ? 0xFF : 0;
+            }
+            kept[c.at - 1u] = span[k][c.at - 1u] = 0xFF;
+        }
+    }
+};
+constexpr BandMasks kBandMasks{};
+
+// WeighSsse3 in WebAssembly's own instructions, which have no sum of
+// absolute differences.  Each digit's share is taken over the band's first
+// 32 bytes at once (kept at weight 1; at weight 2 twice, plus one above 4,
+// which modulo 10 is the fold of 2v - 9); the shares of each span, its
+// check digit's included, are gathered in one vector (two halves added:
+// no byte passes 38); their bytes are added up pairwise and narrowed back
+// to bytes in turn (no sum passes 149) until each span's sum is one 16-bit
+// lane; and a sum s is a multiple of 10 when s times the inverse of 5
+// modulo 2^16 (s / 5 exactly when 5 divides s, and 13108 or more when not)
+// is even and below 32.
+inline bool WeighWasm(const char* band) noexcept
+{
+    const auto mask = [](const std::array<std::uint8_t, 32>& m, std::size_t half) {
+        return wasm_v128_load(m.data() + 16 * half);
+    };
+    const auto share = [&](std::size_t half) {
+        const v128_t v = wasm_i8x16_sub(wasm_v128_load(band + 16 * half), wasm_i8x16_splat('0'));
+        // v, and v plus one above 4 (the comparison's -1 taken away).
+        const v128_t folded = wasm_i8x16_sub(v, wasm_i8x16_gt(v, wasm_i8x16_splat(4)));
+        return wasm_i8x16_add(wasm_v128_and(v, mask(kBandMasks.kept, half)),
+                              wasm_v128_and(folded, mask(kBandMasks.twice, half)));
+    };
+    const v128_t low = share(0);
+    const v128_t high = share(1);
+    const auto span = [&](std::size_t k) {
+        return wasm_i8x16_add(wasm_v128_and(low, mask(kBandMasks.span[k], 0)),
+                              wasm_v128_and(high, mask(kBandMasks.span[k], 1)));
+    };
+    const auto pairs = [](v128_t bytes) { return wasm_u16x8_extadd_pairwise_u8x16(bytes); };
+    const v128_t last = pairs(span(2));
+    // Lanes of 16 bits: the first two spans' sums of 2, 4, 8 bytes, the
+    // last span's beside them, until [s0, s1, s2, s2, s0, s1, s2, s2].
+    const v128_t fours = pairs(wasm_u8x16_narrow_i16x8(pairs(span(0)), pairs(span(1))));
+    const v128_t eights = pairs(wasm_u8x16_narrow_i16x8(fours, pairs(wasm_u8x16_narrow_i16x8(last, last))));
+    const v128_t sums = pairs(wasm_u8x16_narrow_i16x8(eights, eights));
+    const v128_t fifths = wasm_i16x8_mul(sums, wasm_i16x8_splat(static_cast<std::int16_t>(0xCCCD)));
+    const v128_t tens = wasm_i16x8_eq(wasm_v128_and(fifths, wasm_i16x8_splat(static_cast<std::int16_t>(0xFFE1))),
+                                      wasm_i16x8_splat(0));
+    return wasm_i8x16_bitmask(tens) == 0xFFFF;
+}
+#endif
 
 struct Ssse3Kernel {
     CMC7_SSSE3 static LineEnds Look(const char* at, std::size_t avail) noexcept { return LookSse(at, avail); }
@@ -871,30 +1019,26 @@ struct Ssse3Kernel {
     {
         return ValidBandSsse3({at, n});
     }
-    // Lines of a batch packed, then weighed, as the AVX2 way does (see
-    // Avx2Kernel).
-    static constexpr std::size_t kPacked = 32;
-    // Inlined into the batch (Emscripten's compiler left them as calls, a
-    // line at a time).
-    CMC7_SSSE3 CMC7_WASM_INLINE static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room,
-                                                         char* band) noexcept
+    // Lines of a batch judged from their digits packed end to end (see
+    // JudgeLinesStreamed).  Inlined into the batch (Emscripten's compiler
+    // left them as calls, a line at a time).
+    CMC7_SSSE3 CMC7_WASM_INLINE static LineEnds Stream(const char* at, std::size_t avail, char* to,
+                                                       std::uint64_t& digits) noexcept
     {
-        if (n > 64 || room < 64) [[unlikely]] {
-            return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
-        }
-        return static_cast<std::uint8_t>(n <= 48 ? PackSsse3<6>(at, n, band) : PackSsse3<8>(at, n, band));
+        return StreamSsse3(at, avail, to, digits);
     }
-    CMC7_SSSE3 CMC7_WASM_INLINE static bool Weigh(std::uint8_t state, const char* band) noexcept
+    CMC7_SSSE3 CMC7_WASM_INLINE static bool Weigh(const char* band) noexcept
     {
-        if (state & 2) [[unlikely]] {
-            return static_cast<bool>(state & 1);
-        }
-        return static_cast<bool>(state & static_cast<int>(WeighSsse3(band)));
+#if defined(__wasm_simd128__)
+        return WeighWasm(band);
+#else
+        return WeighSsse3(band);
+#endif
     }
 };
 
 CMC7_SSSE3 __attribute__((flatten)) TCMC7::Contagem LinesSsse3(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_PACKED_LINES_OF(Ssse3Kernel)
+    CMC7_STREAMED_LINES_OF(Ssse3Kernel)
 
 CMC7_SSSE3 __attribute__((flatten)) std::size_t EndsSsse3(const char* p, std::size_t size, std::uint64_t* masks,
                                                          bool& crAtEnd) noexcept
@@ -937,66 +1081,46 @@ CMC7_AVX2 inline Avx2Window LookAvx2(const char* at, std::size_t avail) noexcept
 }
 
 
-// A window's line of n bytes (n <= 64) packed for its verdict: the digits
-// of each 8 bytes packed to the front of their 8 by one byte shuffle from
-// kPack, the eight pieces written end to end from `band` on (up to 64 bytes
-// from `band` are written; the 30 digits of a band, and what was there
-// before past them).  Returns whether there are 30 of them.  The packed
-// band is weighed by WeighAvx2 once the writes are done: read back at once,
-// bytes written in pieces would stall the processor's store forwarding.
-template <unsigned Groups>
-CMC7_AVX2 inline bool PackAvx2(const char* line, std::size_t n, char* band) noexcept
+// The 64 bytes from `at`, of which `avail` are the caller's, as LookAvx2
+// gives them, and their digits, as bits in `digits` and packed end to end
+// from `to` on (up to 72 bytes written): the digits of each 8 bytes packed
+// to the front of their 8 by one byte shuffle from kPack, the eight pieces
+// written each after the digits of those before it.
+CMC7_AVX2 inline LineEnds StreamAvx2(const char* at, std::size_t avail, char* to, std::uint64_t& digits) noexcept
 {
-    // The first 32 bytes, and the next 16 or 32.
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
-    const __m256i high = Groups == 6
-        ? _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 32)))
-        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
-    const __m256i zero = _mm256_set1_epi8('0');
-    const __m256i nine = _mm256_set1_epi8(9);
-    const auto digits = [&](__m256i bytes) CMC7_AVX2 {
-        const __m256i v = _mm256_sub_epi8(bytes, zero);
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, nine), v))));
+    const Avx2Window w = LookAvx2(at, avail);
+    const __m256i shift = _mm256_set1_epi8(kDigitShift);
+    const __m256i above = _mm256_set1_epi8(kDigitAbove);
+    const auto digitBits = [&](__m256i bytes) CMC7_AVX2 {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_add_epi8(bytes, shift), above))));
     };
-    const std::uint64_t mask = _bzhi_u64(digits(low) | digits(high) << 32, static_cast<unsigned>(n));
+    digits = digitBits(w.low) | digitBits(w.high) << 32;
     // Each group's mask taken back from memory a byte at a time: loads cost
-    // less here than shifting them out of the word.  Each group's digits go
-    // after those of the groups before it.
+    // less here than shifting them out of the word.
     std::array<std::uint8_t, 8> bytes;
-    std::memcpy(bytes.data(), &mask, 8);
+    std::memcpy(bytes.data(), &digits, 8);
     asm volatile("" : "+m"(bytes));
-    std::array<char*, Groups> places;
-    places[0] = band;
-    for (unsigned g = 1; g < Groups; ++g) {
-        places[g] = places[g - 1] + std::popcount(bytes[g - 1]);
-    }
-    const auto order = [&](unsigned g) { return kPack.order[bytes[g]]; };
-    const auto at = [&](unsigned g) { return places[g]; };
-
-    // Each group of 8 packed in place; the second group of each 16 bytes
-    // shuffled from its own half.
+    // The second group of each 16 bytes shuffled from its own half.
     const __m128i second = _mm_set_epi64x(0x0808080808080808LL, 0);
     const auto indices = [&](unsigned g) CMC7_AVX2 {
-        return _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(order(g + 1)), static_cast<long long>(order(g))),
+        return _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPack.order[bytes[g + 1]]),
+                                           static_cast<long long>(kPack.order[bytes[g]])),
                             second);
     };
-    const __m256i packedLow = _mm256_shuffle_epi8(low, _mm256_set_m128i(indices(2), indices(0)));
+    const __m256i packedLow = _mm256_shuffle_epi8(w.low, _mm256_set_m128i(indices(2), indices(0)));
+    const __m256i packedHigh = _mm256_shuffle_epi8(w.high, _mm256_set_m128i(indices(6), indices(4)));
     const auto put = [&](unsigned g, __m128i two) CMC7_AVX2 {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at(g)), two);
-        StoreHigh(at(g + 1), two);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), two);
+        to += std::popcount(bytes[g]);
+        StoreHigh(to, two);
+        to += std::popcount(bytes[g + 1]);
     };
     put(0, _mm256_castsi256_si128(packedLow));
     put(2, _mm256_extracti128_si256(packedLow, 1));
-    if constexpr (Groups == 6) {
-        put(4, _mm_shuffle_epi8(_mm256_castsi256_si128(high), indices(4)));
-    } else {
-        static_assert(Groups == 8);
-        const __m256i packedHigh = _mm256_shuffle_epi8(high, _mm256_set_m128i(indices(6), indices(4)));
-        put(4, _mm256_castsi256_si128(packedHigh));
-        put(6, _mm256_extracti128_si256(packedHigh, 1));
-    }
-    return std::popcount(mask) == static_cast<int>(TCMC7::BandDigits);
+    put(4, _mm256_castsi256_si128(packedHigh));
+    put(6, _mm256_extracti128_si256(packedHigh, 1));
+    return {w.cr, w.lf};
 }
 
 // Whether the 30 digits packed at `band` have their check digits right:
@@ -1039,53 +1163,27 @@ CMC7_AVX2 inline bool WeighAvx2(const char* band) noexcept
     return (static_cast<unsigned>(_mm256_movemask_epi8(right)) & kFirstWords) == kFirstWords;
 }
 
-// A line longer than 64 bytes, or with fewer than 64 bytes readable from
-// its start (a text alone, or the last line of a buffer), is read the
-// SSSE3 way: copying it out first costs more.
-CMC7_AVX2 inline bool ValidAvx2(const char* at, std::size_t n, std::size_t room) noexcept
-{
-    if (n > 64 || room < 64) {
-        return ValidBandSsse3({at, n});
-    }
-    alignas(32) std::array<char, 64> band;
-    const bool thirty = PackAvx2<8>(at, n, band.data());
-    return static_cast<bool>(static_cast<int>(thirty) & static_cast<int>(WeighAvx2(band.data())));
-}
-
 struct Avx2Kernel {
     CMC7_AVX2 static LineEnds Look(const char* at, std::size_t avail) noexcept
     {
         const Avx2Window w = LookAvx2(at, avail);
         return {w.cr, w.lf};
     }
-    CMC7_AVX2 static bool Valid(const char* at, std::size_t n, std::size_t room) noexcept
+    // Only a line that may pass 255 bytes, or a last one without an end, is
+    // judged alone: the SSSE3 way.
+    CMC7_AVX2 static bool Valid(const char* at, std::size_t n, std::size_t /*room*/) noexcept
     {
-        return ValidAvx2(at, n, room);
+        return ValidBandSsse3({at, n});
     }
-    // A line of a batch packed into kPacked bytes (and up to 32 more after
-    // them, which the next line's packing overwrites); its state: bit 0
-    // whether it has 30 digits, or, with bit 1, its verdict taken the SSSE3
-    // way.
-    static constexpr std::size_t kPacked = 32;
-    CMC7_AVX2 static std::uint8_t Pack(const char* at, std::size_t n, std::size_t room, char* band) noexcept
+    CMC7_AVX2 static LineEnds Stream(const char* at, std::size_t avail, char* to, std::uint64_t& digits) noexcept
     {
-        if (n > 64 || room < 64) [[unlikely]] {
-            return static_cast<std::uint8_t>(2 | static_cast<int>(ValidBandSsse3({at, n})));
-        }
-        // Most lines fit 48 bytes: their last 16 hold nothing to pack.
-        return static_cast<std::uint8_t>(n <= 48 ? PackAvx2<6>(at, n, band) : PackAvx2<8>(at, n, band));
+        return StreamAvx2(at, avail, to, digits);
     }
-    CMC7_AVX2 static bool Weigh(std::uint8_t state, const char* band) noexcept
-    {
-        if (state & 2) [[unlikely]] {
-            return static_cast<bool>(state & 1);
-        }
-        return static_cast<bool>(state & static_cast<int>(WeighAvx2(band)));
-    }
+    CMC7_AVX2 static bool Weigh(const char* band) noexcept { return WeighAvx2(band); }
 };
 
 CMC7_AVX2 __attribute__((flatten)) TCMC7::Contagem LinesAvx2(std::string_view block, bool& crAtEnd, std::vector<std::uint8_t>* verdicts)
-    CMC7_PACKED_LINES_OF(Avx2Kernel)
+    CMC7_STREAMED_LINES_OF(Avx2Kernel)
 
 CMC7_AVX2 __attribute__((flatten)) std::size_t EndsAvx2(const char* p, std::size_t size, std::uint64_t* masks,
                                                        bool& crAtEnd) noexcept

@@ -328,6 +328,37 @@ TEST(ValidaLinhas, EveryWayJudgesEveryLineAsThePortableReadingDoes)
         placed += text + "\n";
     }
     buffers.push_back(placed);
+    // A batch is judged 4096 bytes at a time: a line that starts before
+    // byte 4096 and ends after it, at every offset, after short lines with
+    // digits of their own.  The line is a band (LF, CR or CR LF before and
+    // after), a band less one digit, a band after 40 more digits (a line's
+    // digits carried from one 4096 to the next are more than a band has),
+    // or longer than 255 bytes with the band in its first 255 or past them;
+    // one line also runs over 4096 bytes, with no line end in between.
+    const struct {
+        std::string line;
+        const char* end;
+    } across[] = {
+        {band, "\n"},
+        {band, "\r"},
+        {band, "\r\n"},
+        {band.substr(0, band.size() - 2) + ":", "\n"},
+        {std::string(40, '3') + " " + band, "\n"},
+        {band + std::string(240, ' ') + "1234", "\r\n"},
+        {std::string(230, '-') + band, "\n"},
+        {band + std::string(4200, '5'), "\n"},
+    };
+    for (const auto& [line, lineEnd] : across) {
+        for (std::size_t offset = 1; offset < 80; ++offset) {
+            std::string buffer;
+            for (int k = 0; buffer.size() + 13 + offset < 4096; ++k) {
+                buffer += k % 2 ? "<123456789>\r\n" : "0480001735>\n";
+            }
+            buffer += std::string(4096 - offset - buffer.size() - 1, ' ') + lineEnd;
+            buffer += line + lineEnd + band + lineEnd + "77" + lineEnd;
+            buffers.push_back(buffer);
+        }
+    }
     std::mt19937 rng(13);
     for (int round = 0; round < 3000; ++round) {
         buffers.push_back(RandomBuffer(rng));

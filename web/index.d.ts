@@ -86,8 +86,18 @@ export declare function completaZeros(texto: string, largura: number): string;
 export declare function apara(texto: string): string;
 /** The top-line fields zero-filled and their check digits; fields left out count as empty. */
 export declare function completaLinha(campos?: Partial<Pick<LinhaSuperior, 'compe' | 'banco' | 'agencia' | 'conta' | 'cheque'>>): LinhaSuperior;
-/** Judges every line of a buffer of bytes (CR, LF or CR LF ends a line; each judged on its first 255 bytes). */
-export declare function validaLinhas(bytes: Uint8Array): VeredictoLinhas;
+/**
+ * Judges every line of a buffer of bytes (CR, LF or CR LF ends a line; each judged on its first 255 bytes).
+ * The verdicts go to `veredictos` when given with room for all of them (the result's `veredictos` is then
+ * its beginning), to a new array otherwise.
+ */
+export declare function validaLinhas(bytes: Uint8Array, veredictos?: Uint8Array): VeredictoLinhas;
+/**
+ * A view of `tamanho` bytes in the engine's own memory: lines written there are judged by
+ * validaLinhas without a copy.  One area at a time; a view made before the engine's memory
+ * grew is left empty (ask again for a new one).
+ */
+export declare function areaDeLinhas(tamanho: number): Uint8Array;
 
 /** Largest picture leImagem reads, in pixels (40 megapixels). */
 export declare const PIXELS_MAX: number;

@@ -201,6 +201,44 @@ export function completaLinha(campos = {}) {
 const BLOCO = 1 << 20;
 let bloco = 0;
 
+// The area of areaDeLinhas: where it lies in the engine's memory and its
+// size; and the memory's buffers that views on it were made on, to tell a
+// view left behind when the memory grew.
+let area = 0;
+let tamanhoDaArea = 0;
+const buffersDaArea = new WeakSet();
+
+/**
+ * A Uint8Array in the engine's own memory, `tamanho` bytes, for lines that
+ * validaLinhas then judges where they are, without copying them: fill it
+ * (fs.readSync, a stream's chunks, TextEncoder.encodeInto) and pass it, or
+ * a subarray of it, to validaLinhas.  There is one area: asking again for
+ * no more bytes gives a new view of the same area, with what it holds;
+ * asking for more replaces it.  validaLinhas leaves the engine's memory as
+ * it is, but other calls (leImagem, desenhaImagem, a larger area) may grow
+ * it, and a view made before then is left empty: validaLinhas refuses it,
+ * and areaDeLinhas gives a new one.
+ */
+export function areaDeLinhas(tamanho) {
+  if (!Number.isInteger(tamanho) || tamanho < 0) {
+    throw new TypeError('areaDeLinhas: o tamanho deve ser um número inteiro, 0 ou mais');
+  }
+  if (tamanho > tamanhoDaArea || area === 0) {
+    if (area !== 0) w.free(area);
+    area = w.malloc(tamanho + 1);
+    tamanhoDaArea = area === 0 ? 0 : tamanho;
+    if (area === 0) throw new RangeError('areaDeLinhas: sem memória para a área de linhas');
+    // The block a batch of other bytes is copied to and the verdicts of
+    // two blocks' lines, room taken now: a batch then leaves the memory,
+    // and the view, as they are.
+    if (bloco === 0) bloco = w.malloc(BLOCO + 1);
+    w.cmc7_reserva_veredictos(2 * (BLOCO + 2));
+  }
+  views();
+  buffersDaArea.add(memory.buffer);
+  return new Uint8Array(memory.buffer, area, tamanho);
+}
+
 // Where the line that holds bytes[i] ends: the index after its CR, LF or
 // CR LF (bytes.length when it has none).  `passo` -1 looks back instead:
 // the index after the last line end before i, or -1.
@@ -219,55 +257,107 @@ function fimDeLinha(bytes, i, passo, limite) {
  * bytes, as the command-line tool reads a file): CR, LF and CR LF each end
  * a line, a last line without an end counts, each is judged on its first
  * 255 bytes.  Returns the counts and one verdict per line (1 valid, 0 not).
+ * Lines in the area of areaDeLinhas are judged where they are.  The
+ * verdicts go to `veredictos` when it is given and has room for all of
+ * them (the result's `veredictos` is then its beginning), so that a caller
+ * judging batch after batch reuses one array; to a new array otherwise.
  */
-export function validaLinhas(bytes) {
+export function validaLinhas(bytes, veredictos) {
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('validaLinhas: as linhas devem vir num Uint8Array ou Buffer');
   }
-  if (bloco === 0) {
+  if (veredictos !== undefined && !(veredictos instanceof Uint8Array)) {
+    throw new TypeError('validaLinhas: os veredictos devem ir para um Uint8Array');
+  }
+  views();
+  // Read once, before any verdict is held in the engine: from here on no
+  // method of the caller's array (which may call this package) is called.
+  const buffer = bytes.buffer;
+  const base = bytes.byteOffset;
+  const tamanho = bytes.length;
+  if (buffer !== memory.buffer && buffersDaArea.has(buffer)) {
+    throw new RangeError('validaLinhas: a área de linhas ficou vazia quando a memória do motor cresceu;'
+      + ' peça outra vista com areaDeLinhas');
+  }
+  const linhasDe = new Uint8Array(buffer, base, tamanho);
+  let destino = veredictos === undefined ? null
+    : new Uint8Array(veredictos.buffer, veredictos.byteOffset, veredictos.length);
+  // Within the area: judged in place.
+  const emLugar = buffer === memory.buffer && area !== 0 && base >= area && base + tamanho <= area + tamanhoDaArea;
+  if (!emLugar && bloco === 0) {
     bloco = w.malloc(BLOCO + 1);
     if (bloco === 0) throw new RangeError('validaLinhas: sem memória para o bloco de linhas');
   }
+  // The verdicts stay in the engine, block after block, while the next
+  // block's fit beside them in the room it has (a block of n bytes has at
+  // most n + 1 lines); then they are taken out at once.
   const partes = [];
+  let guardados = 0;
+  let escritos = 0;
+  let espaco = w.cmc7_reserva_veredictos(0);
+  const recolhe = () => {
+    views();
+    const de = w.cmc7_veredictos();
+    const parte = u8.subarray(de, de + guardados);
+    if (destino !== null && escritos + guardados <= destino.length) {
+      destino.set(parte, escritos);
+    } else {
+      if (destino !== null) {
+        partes.push(destino.slice(0, escritos));
+        destino = null;
+      }
+      partes.push(parte.slice());
+    }
+    escritos += guardados;
+    guardados = 0;
+  };
   let validas = 0;
   let linhas = 0;
   let inicio = 0;
-  while (inicio < bytes.length) {
-    let fim = Math.min(inicio + BLOCO, bytes.length);
+  while (inicio < tamanho) {
+    let fim = Math.min(inicio + BLOCO, tamanho);
     let proximo = fim;
-    if (fim < bytes.length) {
+    if (fim < tamanho) {
       // The block ends after its last line end (a CR LF kept whole, so the
       // block may run one byte over).
-      const corte = fimDeLinha(bytes, fim - 1, -1, inicio);
+      const corte = fimDeLinha(linhasDe, fim - 1, -1, inicio);
       if (corte > inicio) {
         fim = proximo = corte;
       } else {
         // One line longer than a block: its first block stands for it
         // (far more than the bytes the engine reads), the rest is skipped.
-        proximo = fimDeLinha(bytes, fim, 1, bytes.length);
+        proximo = fimDeLinha(linhasDe, fim, 1, tamanho);
       }
     }
-    views();
-    u8.set(bytes.subarray(inicio, fim), bloco);
-    validas += w.cmc7_valida_linhas(bloco, fim - inicio);
+    let onde = base + inicio;
+    if (!emLugar) {
+      views();
+      u8.set(linhasDe.subarray(inicio, fim), bloco);
+      onde = bloco;
+    }
+    if (guardados > 0 && guardados + (fim - inicio) + 1 > espaco) recolhe();
+    validas += w.cmc7_valida_linhas(onde, fim - inicio, guardados > 0 ? 1 : 0);
     const total = w.cmc7_veredictos_total();
-    views();
-    partes.push(u8.slice(w.cmc7_veredictos(), w.cmc7_veredictos() + total));
-    linhas += total;
+    linhas += total - guardados;
+    guardados = total;
+    espaco = w.cmc7_reserva_veredictos(0);
     inicio = proximo;
   }
-  let veredictos;
-  if (partes.length === 1) {
-    veredictos = partes[0];
+  if (guardados > 0 || (partes.length === 0 && destino === null)) recolhe();
+  let todos;
+  if (destino !== null) {
+    todos = destino.subarray(0, linhas);
+  } else if (partes.length === 1) {
+    todos = partes[0];
   } else {
-    veredictos = new Uint8Array(linhas);
+    todos = new Uint8Array(linhas);
     let p = 0;
     for (const parte of partes) {
-      veredictos.set(parte, p);
+      todos.set(parte, p);
       p += parte.length;
     }
   }
-  return { linhas, validas, invalidas: linhas - validas, veredictos };
+  return { linhas, validas, invalidas: linhas - validas, veredictos: todos };
 }
 
 /**

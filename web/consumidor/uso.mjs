@@ -2,7 +2,9 @@
 // the package's README would make.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { valida, leBanda, gera, completaLinha, validaLinhas, desenhaSvg, desenhaImagem, leImagem } from 'cmc7-banda';
+import {
+  valida, leBanda, gera, completaLinha, validaLinhas, areaDeLinhas, desenhaSvg, desenhaImagem, leImagem,
+} from 'cmc7-banda';
 
 assert.equal(valida('<23728624<0480001735>900009826421:'), true);
 assert.equal(leBanda('<23728624>0480001735>9*466*00982642:').conta, '4660098264');
@@ -11,6 +13,11 @@ assert.equal(gera({ banco: '237', agencia: '2862', compe: '048', cheque: '000173
 assert.equal(completaLinha({ compe: '18', banco: '341', agencia: '123' }).c1, '6');
 const r = validaLinhas(Buffer.from('<23728624<0480001735>900009826421:\nlixo\n'));
 assert.deepEqual([r.linhas, r.validas, [...r.veredictos]], [2, 1, [1, 0]]);
+// The same lines written into the engine's memory and judged there.
+const linhas = new TextEncoder().encode('<23728624<0480001735>900009826421:\nlixo\n');
+const area = areaDeLinhas(linhas.length);
+area.set(linhas);
+assert.deepEqual([...validaLinhas(area).veredictos], [1, 0]);
 // The band drawn and read back from its picture.
 const banda = '<23728624<0480001735>946600982642:';
 assert.match(desenhaSvg(banda), /^<\?xml[^]*<svg [^]*<\/svg>\n$/);

@@ -51,7 +51,7 @@ sources+=("$web/src/Binding.cpp" "$web/src/ImageBinding.cpp")
 exports=_malloc,_free
 for f in cmc7_entrada cmc7_saida cmc7_unidades_max cmc7_texto_max cmc7_valida cmc7_le_banda \
          cmc7_gera cmc7_completa_zeros cmc7_apara cmc7_completa_linha cmc7_dv_agencia \
-         cmc7_modulo11 cmc7_valida_linhas cmc7_veredictos cmc7_veredictos_total \
+         cmc7_modulo11 cmc7_valida_linhas cmc7_veredictos cmc7_veredictos_total cmc7_reserva_veredictos \
          cmc7_desenha_svg cmc7_desenho cmc7_desenho_total cmc7_desenha_imagem cmc7_raster cmc7_raster_largura cmc7_raster_altura \
          cmc7_imagem_area cmc7_le_imagem cmc7_imagem_numeros cmc7_imagem_texto cmc7_imagem_texto_total \
          cmc7_imagem_motivo cmc7_imagem_motivo_total; do

@@ -164,13 +164,24 @@ int cmc7_modulo11(std::size_t n0)
 }
 
 // A buffer of lines, already in the memory at `bytes`: one verdict per line
-// (read with cmc7_veredictos), and how many lines were valid.
-std::size_t cmc7_valida_linhas(const char* bytes, std::size_t size)
+// (read with cmc7_veredictos), after those of the buffers before it when
+// `keep` is not 0, and how many lines were valid.
+std::size_t cmc7_valida_linhas(const char* bytes, std::size_t size, int keep)
 {
-    gVerdicts.clear();
+    if (keep == 0) {
+        gVerdicts.clear();
+    }
     return TCMC7::ValidaLinhas(std::string_view(bytes, size), gVerdicts);
 }
 const std::uint8_t* cmc7_veredictos() { return gVerdicts.data(); }
+// Room for the verdicts of n lines, taken now, and the room there is: while
+// the verdicts fit it, a batch leaves the memory as it is (views on it stay
+// valid).
+std::size_t cmc7_reserva_veredictos(std::size_t n)
+{
+    gVerdicts.reserve(n);
+    return gVerdicts.capacity();
+}
 std::size_t cmc7_veredictos_total() { return gVerdicts.size(); }
 
 // The band drawn as SVG: -1 and the SVG in cmc7_desenho; or, refused, the

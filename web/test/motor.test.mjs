@@ -3,7 +3,8 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  valida, leBanda, gera, dvAgencia, modulo11, completaZeros, apara, completaLinha, validaLinhas, TEXTO_MAX,
+  valida, leBanda, gera, dvAgencia, modulo11, completaZeros, apara, completaLinha, validaLinhas, areaDeLinhas,
+  TEXTO_MAX,
 } from '../index.js';
 
 const BANDA = '<23728624<0480001735>900009826421:';
@@ -261,5 +262,83 @@ describe('validaLinhas', () => {
 
   test('recusa o que não for bytes', () => {
     assert.throws(() => validaLinhas(BANDA), { name: 'TypeError', message: /Uint8Array/ });
+  });
+
+  // The batch weighs a line's digits its own way; valida reads a band
+  // alone another way.  Every digit of bands in every layout set to every
+  // value, each line where the digits fall differently: one verdict each.
+  test('julga cada dígito trocado como valida', () => {
+    const numeros = [
+      { banco: '237', agencia: '2862', compe: '048', cheque: '000173', conta: '0000982642', tipo: '5' },
+      { banco: '001', agencia: '9999', compe: '999', cheque: '999999', conta: '9999999999', tipo: '9' },
+      { banco: '000', agencia: '0000', compe: '000', cheque: '000000', conta: '0000000000', tipo: '0' },
+    ].map((campos) => gera(campos).replace(/[^0-9]/g, ''));
+    const linhas = [];
+    for (const n of numeros) {
+      for (let posicao = 0; posicao < 30; ++posicao) {
+        for (let d = 0; d < 10; ++d) {
+          const trocado = n.slice(0, posicao) + d + n.slice(posicao + 1);
+          const formas = [trocado, `<${trocado.slice(0, 8)}<${trocado.slice(8, 18)}>${trocado.slice(18)}:`,
+            `Banda ${trocado.slice(0, 15)} ${trocado.slice(15)}`];
+          linhas.push(formas[(posicao + d) % formas.length]);
+        }
+      }
+    }
+    assert.ok(linhas.filter((l) => valida(l)).length > 30, 'valid bands among them');
+    const r = validaLinhas(bytes(linhas.join('\r\n')));
+    assert.deepEqual([...r.veredictos], linhas.map((l) => (valida(l) ? 1 : 0)));
+  });
+});
+
+describe('validaLinhas com um destino para os veredictos', () => {
+  const texto = Buffer.from(`${BANDA}\nxx\n`.repeat(70000), 'latin1');
+  const esperado = validaLinhas(texto);
+
+  test('escritos nele quando cabem, num novo quando não', () => {
+    for (const tamanho of [esperado.linhas + 5, esperado.linhas, esperado.linhas - 1, 10, 0]) {
+      const destino = new Uint8Array(tamanho);
+      const r = validaLinhas(texto, destino);
+      assert.deepEqual([r.linhas, r.validas], [esperado.linhas, esperado.validas]);
+      assert.deepEqual(r.veredictos, esperado.veredictos, `destino de ${tamanho}`);
+      assert.equal(r.veredictos.buffer === destino.buffer, tamanho >= esperado.linhas, `destino de ${tamanho}`);
+    }
+    const vazio = validaLinhas(new Uint8Array(), new Uint8Array(4));
+    assert.equal(vazio.veredictos.length, 0);
+    assert.throws(() => validaLinhas(texto, [0, 0]), { name: 'TypeError', message: /veredictos/ });
+  });
+});
+
+describe('areaDeLinhas', () => {
+  const bytes = (texto) => Buffer.from(texto, 'latin1');
+  const linhas = Array.from({ length: 150000 }, (_, i) => [BANDA, 'xx', '', BANDA.replace('2', '3')][i % 4]).join('\n');
+
+  test('as linhas escritas nela são julgadas como as de um Buffer', () => {
+    const texto = bytes(linhas);
+    const area = areaDeLinhas(texto.length);
+    assert.equal(area.length, texto.length);
+    area.set(texto);
+    const esperado = validaLinhas(texto);
+    assert.ok(texto.length > 1 << 20, 'several blocks');
+    assert.deepEqual(validaLinhas(area), esperado);
+    // A part of it; and the same area asked for again, with what it holds.
+    assert.deepEqual(validaLinhas(area.subarray(BANDA.length + 1, 100)), validaLinhas(texto.subarray(BANDA.length + 1, 100)));
+    const denovo = areaDeLinhas(10);
+    assert.equal(denovo.byteOffset, area.byteOffset);
+    assert.deepEqual([...denovo], [...texto.subarray(0, 10)]);
+  });
+
+  test('uma vista deixada para trás quando a memória cresce é recusada', () => {
+    const area = areaDeLinhas(BANDA.length);
+    area.set(bytes(BANDA));
+    const parte = area.subarray(1);
+    // An area as large as the whole memory: the memory grows.
+    const maior = areaDeLinhas(area.buffer.byteLength);
+    assert.notEqual(maior.buffer, area.buffer);
+    assert.throws(() => validaLinhas(area), { name: 'RangeError', message: /areaDeLinhas/ });
+    assert.throws(() => validaLinhas(parte), { name: 'RangeError', message: /areaDeLinhas/ });
+    maior.set(bytes(`${BANDA}\nxx`));
+    assert.deepEqual([...validaLinhas(maior.subarray(0, BANDA.length + 3)).veredictos], [1, 0]);
+    assert.throws(() => areaDeLinhas(-1), { name: 'TypeError' });
+    assert.throws(() => areaDeLinhas(1.5), { name: 'TypeError' });
   });
 });
