@@ -786,8 +786,11 @@ void DigitsOfLinesSsse3(const char* const* begin, const std::size_t* size, std::
                         char* band, std::size_t stride, unsigned* got) noexcept
     CMC7_DIGITS_OF_LINES(BandDigitsByReading<ReadBandSsse3>)
 
-// The CR and LF bytes among the 64 from `at`, sixteen at a time.
-CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
+// The CR and LF bytes among the 64 from `at`, of which `avail` are the
+// caller's (zeros after them), sixteen at a time; each sixteen bytes are
+// also handed to `each` with their number (0 to 3).
+template <typename Each>
+CMC7_SSSE3 inline LineEnds ScanSse(const char* at, std::size_t avail, Each&& each) noexcept
 {
     alignas(16) std::array<char, 64> copy;
     if (avail < 64) {
@@ -805,8 +808,15 @@ CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
         };
         w.cr |= bits('\r');
         w.lf |= bits('\n');
+        each(bytes, k);
     }
     return w;
+}
+
+// The CR and LF bytes among the 64 from `at`.
+CMC7_SSSE3 inline LineEnds LookSse(const char* at, std::size_t avail) noexcept
+{
+    return ScanSse(at, avail, [](__m128i, unsigned) CMC7_SSSE3 {});
 }
 
 // The verdict is taken on three views of the packed band, one per check
@@ -897,27 +907,11 @@ CMC7_SSSE3 inline char* PutDigits(__m128i bytes, unsigned low, unsigned high, ch
 // bits in `digits` and packed end to end from `to` on.
 CMC7_SSSE3 inline LineEnds StreamSsse3(const char* at, std::size_t avail, char* to, std::uint64_t& digits) noexcept
 {
-    alignas(16) std::array<char, 64> copy;
-    if (avail < 64) {
-        copy = {};
-        std::memcpy(copy.data(), at, avail);
-        at = copy.data();
-    }
-    LineEnds w{0, 0};
-    for (unsigned k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-        const auto bits = [&](char c) CMC7_SSSE3 {
-            return static_cast<std::uint64_t>(
-                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
-                << (16 * k);
-        };
-        w.cr |= bits('\r');
-        w.lf |= bits('\n');
+    return ScanSse(at, avail, [&](__m128i bytes, unsigned k) CMC7_SSSE3 {
         const unsigned mask = DigitMask(bytes);
         to = PutDigits(bytes, mask & 0xFFu, mask >> 8, to);
         digits = k == 0 ? mask : digits | static_cast<std::uint64_t>(mask) << (16 * k);
-    }
-    return w;
+    });
 }
 
 #if !defined(__wasm_simd128__)

@@ -585,8 +585,7 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
                     break;
                 }
             }
-            const double d = (vagas[j].centro - centros.back()) / passo;
-            const double k = std::round(d);
+            const double k = std::round((vagas[j].centro - centros.back()) / passo);
             for (int f = 1; f < static_cast<int>(k); ++f) {
                 centros.push_back(centros.back() + (vagas[j].centro - centros.back()) / (k - f + 1));
                 medidas.push_back(false);
@@ -1036,19 +1035,23 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
     }
     // The paper: the white most rows see around them (each sample's local
-    // white is its darkness added back to its grey).
-    float papel = 255;
-    {
-        std::vector<float> brancos;
-        for (int j = 0; j < Linhas; j += 2) {
-            for (int i = 0; i < nu; i += 2) {
-                const std::size_t q = static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i);
-                brancos.push_back(escuridao[q] + faixa[q]);
+    // white is its darkness added back to its grey), taken the first time
+    // a character needs it (few do).
+    float papel = -1;
+    const auto Papel = [&]() {
+        if (papel < 0) {
+            std::vector<float> brancos;
+            for (int j = 0; j < Linhas; j += 2) {
+                for (int i = 0; i < nu; i += 2) {
+                    const std::size_t q = static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i);
+                    brancos.push_back(escuridao[q] + faixa[q]);
+                }
             }
+            std::nth_element(brancos.begin(), brancos.begin() + static_cast<std::ptrdiff_t>(brancos.size() / 2), brancos.end());
+            papel = brancos[brancos.size() / 2];
         }
-        std::nth_element(brancos.begin(), brancos.begin() + static_cast<std::ptrdiff_t>(brancos.size() / 2), brancos.end());
-        papel = brancos[brancos.size() / 2];
-    }
+        return papel;
+    };
     // Whether a line runs along the band through a character (a pen line,
     // a rule), and its strokes read as the same character in a slice above
     // the line and in one below it.  The line's rows are dark all around,
@@ -1059,9 +1062,10 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         u = std::clamp(sentido == 0 ? u : nu - 1 - u, 0.0, nu - 1.0);
         const std::size_t i = static_cast<std::size_t>(u);
         int primeira = Fatias, ultima = -1; // the slices the line crosses, top first
+        const float linha = Papel() - 0.5f * tintaBanda;
         for (int j = 0; j < Linhas; ++j) {
             const std::size_t q = static_cast<std::size_t>(j) * static_cast<std::size_t>(nu) + i;
-            if (escuridao[q] + faixa[q] < papel - 0.5f * tintaBanda) {
+            if (escuridao[q] + faixa[q] < linha) {
                 const int f = (sentido == 0 ? j : Linhas - 1 - j) / (Linhas / Fatias);
                 primeira = std::min(primeira, f), ultima = std::max(ultima, f);
             }
@@ -1346,10 +1350,11 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                     const std::string banda = d.Texto.substr(a, b - a + 1);
                     const double somaBanda = std::accumulate(d.Confiancas.begin() + static_cast<std::ptrdiff_t>(a),
                                                              d.Confiancas.begin() + static_cast<std::ptrdiff_t>(b) + 1, 0.0);
-                    if (QualidadeDaLeitura(banda, somaBanda) >= 1000) {
+                    const double qualidade = QualidadeDaLeitura(banda, somaBanda);
+                    if (qualidade >= 1000) {
                         d.Texto = banda;
                         d.Confiancas.assign(d.Confiancas.begin() + static_cast<std::ptrdiff_t>(a), d.Confiancas.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-                        d.Qualidade = QualidadeDaLeitura(banda, somaBanda);
+                        d.Qualidade = qualidade;
                         primeiro = origem[a], ultimo = origem[b];
                         break;
                     }
