@@ -29,6 +29,16 @@ using cmc7::bench::Pontua;
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        char* fim = nullptr;
+        (void)std::strtol(argv[i], &fim, 10);
+        if (fim == argv[i] || *fim != '\0') {
+            const bool ajuda = std::string(argv[i]) == "--help";
+            std::fprintf(ajuda ? stdout : stderr, "uso: cmc7_font_lines_bench [PRIMEIRA [ULTIMA [SEMENTE]]]\n"
+                                 "  linhas PRIMEIRA a ULTIMA (400 a 599: as que o modelo de contornos nunca viu)\n");
+            return ajuda ? 0 : 2;
+        }
+    }
     const int primeira = argc > 1 ? std::atoi(argv[1]) : 400;
     const int ultima = argc > 2 ? std::atoi(argv[2]) : 599;
     cmc7::sintetico::Aleatorio rnd(static_cast<std::uint32_t>(argc > 3 ? std::atoi(argv[3]) : 11));

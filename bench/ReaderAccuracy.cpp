@@ -353,6 +353,16 @@ int main(int argc, char** argv)
         {"além: traços quebrados ou curtos (60%)", [](Cena& c, Aleatorio&) { c.TracosQuebrados = 0.6; c.Ruido = 3; }},
         {"além: ruído forte (σ 25)", [](Cena& c, Aleatorio&) { c.Ruido = 25; c.DesfoqueMm = 0.03; }},
         {"caractere borrado (deve rejeitar)", [](Cena& c, Aleatorio& r) { c.Borrado = 1 + static_cast<int>(r.Proximo() % 32); }},
+        // Last, so that the rows above keep their pictures: the band alone,
+        // cut out of a bitonal scan as some back offices keep it.
+        {"200 dpi, bitonal, só a banda recortada",
+         [](Cena& c, Aleatorio& r) {
+             c.Cheque = false;
+             c.Dpi = 200;
+             c.RotacaoGraus = r.Entre(-3, 3);
+             c.Bitonal = true;
+             c.DesfoqueMm = 0.03;
+         }},
     };
 
     std::printf("| caso | exatas | rejeitadas | erradas | caracteres errados com confiança | ms por imagem |\n");

@@ -308,6 +308,32 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0)
     }
     m.u0 = umin + melhorIni * pedaco * grao;
     m.u1 = umin + (melhorFim + 1) * pedaco * grao;
+    // The band is about as tall at one end as at the other (a photo taken
+    // askew changes that by a little).  Where the two fits make it far
+    // taller at one end, one of them followed strokes cut short over a
+    // stretch of the band (a run of characters whose outlines leave the
+    // top bare): the edge that fits its pieces more closely gives both
+    // their slant.
+    const double h0 = m.Base(m.u0) - m.Topo(m.u0), h1 = m.Base(m.u1) - m.Topo(m.u1);
+    if (h0 > 1.4 * h1 || h1 > 1.4 * h0) {
+        const auto desvio = [&](const std::vector<double>& y, double a, double b) {
+            double s = 0, sw = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                s += w[i] * std::abs(y[i] - (a + b * x[i])), sw += w[i];
+            }
+            return s / sw;
+        };
+        const bool topoMelhor = desvio(yt, m.a0, m.a1) <= desvio(yb, m.b0, m.b1);
+        const double inclinacao = topoMelhor ? m.a1 : m.b1;
+        const std::vector<double>& outra = topoMelhor ? yb : yt;
+        std::vector<double> resto;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            resto.push_back(outra[i] - inclinacao * x[i]);
+        }
+        std::nth_element(resto.begin(), resto.begin() + static_cast<std::ptrdiff_t>(resto.size() / 2), resto.end());
+        (topoMelhor ? m.b0 : m.a0) = resto[resto.size() / 2];
+        (topoMelhor ? m.b1 : m.a1) = inclinacao;
+    }
     const double h = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
     return h >= 3;
 }
@@ -544,6 +570,20 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
             ini = -1;
         }
     }
+    // A character whose strokes are cut short over several columns (a
+    // symbol, a thin bitonal print) breaks into pieces a little apart; so
+    // close and together no wider than a character, they are one.
+    {
+        std::size_t k = 0;
+        for (std::size_t q = 1; q < corridas.size(); ++q) {
+            if (corridas[q].first - corridas[k].second <= 0.1 * passo && corridas[q].second - corridas[k].first <= 0.9 * passo) {
+                corridas[k].second = corridas[q].second;
+            } else {
+                corridas[++k] = corridas[q];
+            }
+        }
+        corridas.resize(corridas.empty() ? 0 : k + 1);
+    }
     // Each run: one character, or several run together (a smudge).
     struct Vaga {
         double centro;
@@ -745,15 +785,36 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
 }
 
 // The character pitch: the strongest repeat of the profile near the
-// distance the band's height suggests (3.175 mm against 2.85 mm).
-double Passo(const std::vector<float>& perfil, double altura)
+// distance the band's height suggests (3.175 mm against 2.85 mm).  The
+// profile is first smoothed over about a quarter of a character, so that
+// characters and the gaps between them repeat, not single strokes (thin
+// strokes, as in a bitonal scan, otherwise line up almost as well at a
+// pitch a tenth off), and its mean over about a pitch around is taken
+// away, so that the band's slow changes (its ends, uneven light) do not
+// make the shortest lag the strongest.
+double Passo(const std::vector<float>& bruto, double altura)
 {
-    const int n = static_cast<int>(perfil.size());
-    const double media = std::accumulate(perfil.begin(), perfil.end(), 0.0) / std::max(1, n);
+    const int n = static_cast<int>(bruto.size());
     const int lmin = std::max(4, static_cast<int>(0.8 * altura)), lmax = static_cast<int>(1.5 * altura) + 1;
     if (lmax >= n / 2) {
         return 1.114 * altura;
     }
+    std::vector<float> perfil(bruto.size());
+    {
+        std::vector<double> acum(bruto.size() + 1, 0.0);
+        for (std::size_t u = 0; u < bruto.size(); ++u) {
+            acum[u + 1] = acum[u] + bruto[u];
+        }
+        const auto mediaEmVolta = [&](int u, int raio) {
+            const int a = std::max(0, u - raio), b = std::min(n, u + raio + 1);
+            return (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a);
+        };
+        const int raio = std::max(1, static_cast<int>(0.12 * altura)), raioPasso = static_cast<int>(0.56 * altura);
+        for (int u = 0; u < n; ++u) {
+            perfil[static_cast<std::size_t>(u)] = static_cast<float>(mediaEmVolta(u, raio) - mediaEmVolta(u, raioPasso));
+        }
+    }
+    const double media = std::accumulate(perfil.begin(), perfil.end(), 0.0) / std::max(1, n);
     std::vector<double> ac(static_cast<std::size_t>(lmax) + 2, 0);
     for (int l = lmin - 1; l <= lmax + 1; ++l) {
         double s = 0;
@@ -1193,6 +1254,13 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         std::vector<float> ordemTinta(tinta.begin() + static_cast<std::ptrdiff_t>(ini), tinta.begin() + static_cast<std::ptrdiff_t>(fim));
         std::nth_element(ordemTinta.begin(), ordemTinta.begin() + static_cast<std::ptrdiff_t>(ordemTinta.size() / 2), ordemTinta.end());
         const float tintaTipica = ordemTinta[ordemTinta.size() / 2];
+        // Strokes that lean to a digit without taking it, yet clearly: read
+        // so in nearly every slice, and fitting as well as the band's usual.
+        // The outline does not read another character over them.
+        const auto leOutro = [&](const Leitura1& r) {
+            return r.caractere >= '0' && r.caractere <= '9' && std::count(r.fatias.begin(), r.fatias.end(), r.caractere) >= 5 &&
+                   r.nota >= 0.9f * tipica;
+        };
         std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));
         std::vector<bool> branco(finais.size());
         for (std::size_t k = 0; k < finais.size(); ++k) {
@@ -1240,13 +1308,16 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 } else {
                     r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
                 }
-            } else if (o.caractere != '?' &&
+            } else if (o.caractere != '?' && !(r.caractere != o.caractere && leOutro(r)) &&
                        (resolucao < 1.0f || nitidez >= 0.6f || nitidezFatias >= 0.6f || traco::EhSimbolo(o.caractere))) {
                 // Where the strokes lean to the same character without
-                // taking it, the two ways' confidences add up.
+                // taking it, the two ways' confidences add up; where they
+                // lean to another, theirs counts against it.
                 float c = std::clamp((o.probabilidade - 0.96f) * 25.0f, 0.0f, 1.0f);
                 if (o.caractere == r.caractere) {
                     c = std::min(1.0f, c + r.confianca);
+                } else if (r.caractere != '?') {
+                    c -= r.confianca;
                 }
                 if (c > r.confianca) {
                     r.caractere = o.caractere, r.confianca = c;

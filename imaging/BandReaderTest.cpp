@@ -75,6 +75,57 @@ TEST(Reader, BitonalDrawingsNeverGiveAWrongCharacter)
     }
 }
 
+TEST(Reader, BitonalScansKeepTheBandsEndsAndNoWrongCharacter)
+{
+    // At 200 dpi thresholded as a Group 4 scan: strokes a pixel wide, some
+    // characters broken into pieces across their cuts, whole stretches of
+    // the band with their tops cut away.
+    // - A cheque whose pitch was once taken a tenth long, losing the ':'.
+    // - Two where the outline alone, sure of another character, once
+    //   overrode strokes that leaned to the right one without taking it:
+    //   a '5' read as '4', and a '6' read so in all six slices as '0'.
+    // - A band alone whose top edge was once fitted along the cut tops of
+    //   its last characters, the band taken half as tall there: their
+    //   outlines misread, the ':' taken for a '<'.
+    struct Caso {
+        std::uint32_t semente;
+        double rotacao;
+        std::string banda;
+        bool cheque;
+        bool lida; // must read, not only never wrong
+    };
+    const Caso casos[] = {
+        {2739869413u, -0.28405845165252686, "<24163014<4664713365>643821656287:", true, false},
+        {3125730215u, -1.3480753898620605, "<75190822<7225874225>798879268054:", true, false},
+        {4270087390u, 2.0371785163879395, "<29112860<2139591735>936632180661:", true, false},
+        {3790111342u, 1.6174095869064331, "<65344607<3574905665>852432300532:", false, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.banda);
+        Cena c;
+        c.Banda = caso.banda;
+        c.Semente = caso.semente;
+        c.Cheque = caso.cheque;
+        c.Dpi = 200;
+        c.Bitonal = true;
+        c.DesfoqueMm = 0.03;
+        c.RotacaoGraus = caso.rotacao;
+        const BandaLida b = LeBandaImagem(Gera(c).Imagem.view());
+        if (caso.lida) {
+            EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
+        }
+        EXPECT_EQ(b.Texto.size(), caso.banda.size()) << b.Texto;
+        if (b.Texto.size() != caso.banda.size()) {
+            continue;
+        }
+        EXPECT_EQ(b.Texto.front(), '<');
+        EXPECT_EQ(b.Texto.back(), ':');
+        for (std::size_t i = 0; i < caso.banda.size(); ++i) {
+            EXPECT_TRUE(b.Texto[i] == caso.banda[i] || b.Texto[i] == '?') << "position " << i + 1 << ": " << b.Texto;
+        }
+    }
+}
+
 struct Degradacao {
     const char* nome;
     void (*prepara)(Cena&);
