@@ -787,11 +787,9 @@ std::vector<Lugar> Lugares(const std::vector<float>& mediana, double passo)
 // The character pitch: the strongest repeat of the profile near the
 // distance the band's height suggests (3.175 mm against 2.85 mm).  The
 // profile is first smoothed over about a quarter of a character, so that
-// characters and the gaps between them repeat, not single strokes (thin
-// strokes, as in a bitonal scan, otherwise line up almost as well at a
-// pitch a tenth off), and its mean over about a pitch around is taken
-// away, so that the band's slow changes (its ends, uneven light) do not
-// make the shortest lag the strongest.
+// characters and the gaps between them repeat, not single strokes: thin
+// strokes (a bitonal scan) otherwise line up almost as well at a pitch a
+// tenth off.
 double Passo(const std::vector<float>& bruto, double altura)
 {
     const int n = static_cast<int>(bruto.size());
@@ -809,9 +807,9 @@ double Passo(const std::vector<float>& bruto, double altura)
             const int a = std::max(0, u - raio), b = std::min(n, u + raio + 1);
             return (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a);
         };
-        const int raio = std::max(1, static_cast<int>(0.12 * altura)), raioPasso = static_cast<int>(0.56 * altura);
+        const int raio = std::max(1, static_cast<int>(0.12 * altura));
         for (int u = 0; u < n; ++u) {
-            perfil[static_cast<std::size_t>(u)] = static_cast<float>(mediaEmVolta(u, raio) - mediaEmVolta(u, raioPasso));
+            perfil[static_cast<std::size_t>(u)] = static_cast<float>(mediaEmVolta(u, raio));
         }
     }
     const double media = std::accumulate(perfil.begin(), perfil.end(), 0.0) / std::max(1, n);
