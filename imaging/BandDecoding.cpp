@@ -1252,12 +1252,15 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         std::vector<float> ordemTinta(tinta.begin() + static_cast<std::ptrdiff_t>(ini), tinta.begin() + static_cast<std::ptrdiff_t>(fim));
         std::nth_element(ordemTinta.begin(), ordemTinta.begin() + static_cast<std::ptrdiff_t>(ordemTinta.size() / 2), ordemTinta.end());
         const float tintaTipica = ordemTinta[ordemTinta.size() / 2];
-        // Strokes that lean to a digit without taking it, yet clearly: read
-        // so in nearly every slice, and fitting as well as the band's usual.
-        // The outline does not read another character over them.
-        const auto leOutro = [&](const Leitura1& r) {
-            return r.caractere >= '0' && r.caractere <= '9' && std::count(r.fatias.begin(), r.fatias.end(), r.caractere) >= 5 &&
-                   r.nota >= 0.9f * tipica;
+        // Strokes resolved (about 175 dpi and up) that lean to a digit
+        // without taking it, yet clearly: read so in nearly every slice,
+        // and fitting as well as the band's usual.  The outline does not
+        // read another digit over them (a symbol it may, as the band's
+        // layout then checks where it stands).
+        const auto leOutroDigito = [&](const Leitura1& r, char contorno) {
+            const auto digito = [](char ch) { return ch >= '0' && ch <= '9'; };
+            return resolucao >= 0.75f && digito(r.caractere) && digito(contorno) && r.caractere != contorno &&
+                   std::count(r.fatias.begin(), r.fatias.end(), r.caractere) >= 5 && r.nota >= 0.9f * tipica;
         };
         std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));
         std::vector<bool> branco(finais.size());
@@ -1306,7 +1309,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 } else {
                     r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
                 }
-            } else if (o.caractere != '?' && !(r.caractere != o.caractere && leOutro(r)) &&
+            } else if (o.caractere != '?' && !leOutroDigito(r, o.caractere) &&
                        (resolucao < 1.0f || nitidez >= 0.6f || nitidezFatias >= 0.6f || traco::EhSimbolo(o.caractere))) {
                 // Where the strokes lean to the same character without
                 // taking it, the two ways' confidences add up; where they
