@@ -803,13 +803,11 @@ double Passo(const std::vector<float>& bruto, double altura)
         for (std::size_t u = 0; u < bruto.size(); ++u) {
             acum[u + 1] = acum[u] + bruto[u];
         }
-        const auto mediaEmVolta = [&](int u, int raio) {
-            const int a = std::max(0, u - raio), b = std::min(n, u + raio + 1);
-            return (acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a);
-        };
         const int raio = std::max(1, static_cast<int>(0.12 * altura));
         for (int u = 0; u < n; ++u) {
-            perfil[static_cast<std::size_t>(u)] = static_cast<float>(mediaEmVolta(u, raio));
+            const int a = std::max(0, u - raio), b = std::min(n, u + raio + 1);
+            perfil[static_cast<std::size_t>(u)] =
+                static_cast<float>((acum[static_cast<std::size_t>(b)] - acum[static_cast<std::size_t>(a)]) / (b - a));
         }
     }
     const double media = std::accumulate(perfil.begin(), perfil.end(), 0.0) / std::max(1, n);
@@ -1258,8 +1256,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         // read another digit over them (a symbol it may, as the band's
         // layout then checks where it stands).
         const auto leOutroDigito = [&](const Leitura1& r, char contorno) {
-            const auto digito = [](char ch) { return ch >= '0' && ch <= '9'; };
-            return resolucao >= 0.75f && digito(r.caractere) && digito(contorno) && r.caractere != contorno &&
+            return resolucao >= 0.75f && traco::EhDigito(r.caractere) && traco::EhDigito(contorno) && r.caractere != contorno &&
                    std::count(r.fatias.begin(), r.fatias.end(), r.caractere) >= 5 && r.nota >= 0.9f * tipica;
         };
         std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));

@@ -22,6 +22,15 @@ using cmc7::sintetico::Gera;
 
 const std::string Banda = "<23728624<0480001735>900009826421:";
 
+// Each character as drawn or '?': none given wrong.
+void SoCertasOuIncertas(const std::string& lido, const std::string& verdade)
+{
+    ASSERT_EQ(lido.size(), verdade.size()) << lido;
+    for (std::size_t i = 0; i < verdade.size(); ++i) {
+        EXPECT_TRUE(lido[i] == verdade[i] || lido[i] == '?') << "position " << i + 1 << ": " << lido;
+    }
+}
+
 // Read, or rejected: never a valid band with another text.
 void NuncaErrada(const BandaLida& b, const std::string& verdade)
 {
@@ -65,10 +74,7 @@ TEST(Reader, BitonalDrawingsNeverGiveAWrongCharacter)
             v = v < 128 ? 0 : 255;
         }
         const BandaLida b = LeBandaImagem(img->view());
-        ASSERT_EQ(b.Texto.size(), Banda.size());
-        for (std::size_t i = 0; i < Banda.size(); ++i) {
-            EXPECT_TRUE(b.Texto[i] == Banda[i] || b.Texto[i] == '?') << "position " << i + 1 << ": " << b.Texto;
-        }
+        SoCertasOuIncertas(b.Texto, Banda);
         if (dpi == 200.0 || dpi == 300.0 || dpi == 600.0) {
             EXPECT_TRUE(b.Lida()) << b.Texto;
         }
@@ -81,9 +87,10 @@ TEST(Reader, BitonalScansKeepTheBandsEndsAndNoWrongCharacter)
     // characters broken into pieces across their cuts, whole stretches of
     // the band with their tops cut away.
     // - A cheque whose pitch was once taken a tenth long, losing the ':'.
-    // - Two where the outline alone, sure of another character, once
-    //   overrode strokes that leaned to the right one without taking it:
-    //   a '5' read as '4', and a '6' read so in all six slices as '0'.
+    // - Two where the outline alone, sure of another character, may
+    //   override strokes that lean to the right one without taking it: a
+    //   '5' leaning at 0.45 to be read as '4', and a '6' read so in all
+    //   six slices, once given as '0'.
     // - A band alone whose top edge was once fitted along the cut tops of
     //   its last characters, the band taken half as tall there: their
     //   outlines misread, the ':' taken for a '<'.
@@ -114,15 +121,8 @@ TEST(Reader, BitonalScansKeepTheBandsEndsAndNoWrongCharacter)
         if (caso.lida) {
             EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
         }
-        EXPECT_EQ(b.Texto.size(), caso.banda.size()) << b.Texto;
-        if (b.Texto.size() != caso.banda.size()) {
-            continue;
-        }
-        EXPECT_EQ(b.Texto.front(), '<');
-        EXPECT_EQ(b.Texto.back(), ':');
-        for (std::size_t i = 0; i < caso.banda.size(); ++i) {
-            EXPECT_TRUE(b.Texto[i] == caso.banda[i] || b.Texto[i] == '?') << "position " << i + 1 << ": " << b.Texto;
-        }
+        SoCertasOuIncertas(b.Texto, caso.banda);
+        EXPECT_TRUE(!b.Texto.empty() && b.Texto.front() == '<' && b.Texto.back() == ':') << b.Texto;
     }
 }
 

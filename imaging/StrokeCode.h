@@ -68,6 +68,7 @@ constexpr char CaractereDe(std::uint8_t mascara) noexcept
 }
 
 constexpr bool EhSimbolo(char c) noexcept { return c == '<' || c == '>' || c == ':'; }
+constexpr bool EhDigito(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The printed outline of a character, so people can read it: each of the
 // seven strokes carries ink only on some of the AlturasContorno rows that
