@@ -394,12 +394,24 @@ float Interpola(const std::vector<float>& p, double u)
     return p[i] * (1 - f) + p[i + 1] * f;
 }
 
+constexpr std::array<std::array<std::int8_t, 3>, Codigos> NaoAjustados()
+{
+    std::array<std::array<std::int8_t, 3>, Codigos> a{};
+    for (auto& k : a) {
+        k = {-1, 0, 0};
+    }
+    return a;
+}
+
 struct Leitura1 {
     char caractere = '?';
     float confianca = 0;
     float nota = 0; // how well the best pattern fits, against the contrast
     float notaFatias = 0; // how well some pattern fits the slice it fits best
     std::array<char, Fatias> fatias{}; // the character each slice fits best, top first ('\0' none)
+    // Where each code's strokes fitted best: its pattern's ratio, width
+    // step and shift step (ratio -1: not fitted).
+    std::array<std::array<std::int8_t, 3>, Codigos> ajustes = NaoAjustados();
 };
 
 // Decodes one character from the profiles (grey, 0 black).
@@ -500,6 +512,11 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
         }
     }
     Leitura1 r;
+    for (std::size_t c = 0; c < Codigos; ++c) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            r.ajustes[c][i] = static_cast<std::int8_t>(ajustes[c][i]);
+        }
+    }
     for (std::size_t p = 1; p < Perfis; ++p) {
         const auto maior = std::max_element(notas[p].begin(), notas[p].end());
         r.notaFatias = std::max(r.notaFatias, *maior);
@@ -1171,6 +1188,151 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         return g;
     };
     static const std::vector<Padrao> padroes = Padroes();
+    // The outline the strokes themselves show: at each stroke of a code,
+    // where the fit of that code puts it, which rows carry ink, against the
+    // rows the character's printed outline inks.  Rows where the code's
+    // intervals are dark too are a line across the character (a pen line),
+    // and are left out with a row either side; so are rows at the ends of
+    // an outline's inked runs (cuts vary a little from print to print), and
+    // samples neither clearly inked nor clearly white.  A code that would
+    // leave out a third of the rows is not measured.
+    struct TracosEContorno {
+        int linhasRiscadas = 0;  // rows crossed by a line, for the strokes' character
+        float erro = 1;          // the share of rows that disagree with the strokes' character
+        float erroOutro = 1;     // the least share for any other character
+        char melhor = '?';       // the character whose outline fits best
+        float erroMelhor = 1, erroSegundo = 1; // its share, and the next best character's
+    };
+    const auto tracosEContorno = [&](const Lugar& l, int sentido, const Leitura1& r, bool flexivel) {
+        TracosEContorno t;
+        const double span0 = l.ultimo - l.primeiro, curto = span0 / 7.2;
+        const auto coluna = [&](double u) {
+            const double i = sentido == 0 ? u : nu - 1 - u;
+            return static_cast<int>(std::lround(std::clamp(i, 0.0, nu - 1.0)));
+        };
+        const auto amostra = [&](const std::vector<float>& v, int j, int i) {
+            const int linha = sentido == 0 ? j : Linhas - 1 - j;
+            return v[static_cast<std::size_t>(linha) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i)];
+        };
+        // The paper beside the character: the brightest local white of its rows.
+        float branco = 0;
+        for (int j = 0; j < Linhas; ++j) {
+            for (const double f : {0.0, 0.5, 1.0}) {
+                const int i = coluna(l.primeiro + f * span0);
+                branco = std::max(branco, amostra(escuridao, j, i) + amostra(faixa, j, i));
+            }
+        }
+        const int meia = std::max(1, static_cast<int>(0.15 * curto));
+        // The strip's rows against the character's height: as found (the
+        // first), or with the band's edges found a little off (a pen line
+        // or cut tops drew one in, a shadow drew one out).
+        static constexpr std::array<double, 7> Deslocamentos = {0.0, -0.1, -0.05, 0.05, 0.1, 0.15, 0.2};
+        static constexpr std::array<double, 7> Escalas = {1.0, 0.8, 0.85, 0.9, 0.95, 1.05, 1.1};
+        constexpr std::size_t Mapas = Deslocamentos.size() * Escalas.size();
+        std::array<std::array<float, Mapas>, traco::Tabela.size()> erros;
+        for (auto& e : erros) {
+            e.fill(1.0f);
+        }
+        for (std::size_t codigo = 0; codigo < traco::Tabela.size(); ++codigo) {
+            const std::array<std::int8_t, 3>& aj = r.ajustes[codigo];
+            if (aj[0] < 0) {
+                continue;
+            }
+            const Padrao& q = padroes[static_cast<std::size_t>(aj[0]) * Codigos + codigo];
+            const double span = span0 * (1 + 0.025 * aj[1]);
+            const double x0 = l.primeiro + 0.1 * curto * aj[2] - (span - span0) / 2;
+            std::array<bool, Linhas> riscada{}, fora{};
+            int riscadas = 0, foraDe = 0;
+            for (int j = 0; j < Linhas; ++j) {
+                int escuros = 0;
+                for (std::size_t k = traco::Tracos; k < q.pos.size(); ++k) {
+                    escuros += branco - amostra(faixa, j, coluna(x0 + span * q.pos[k])) >= 0.55f * tintaBanda ? 1 : 0;
+                }
+                riscada[static_cast<std::size_t>(j)] = escuros >= 4;
+                riscadas += escuros >= 4 ? 1 : 0;
+            }
+            for (int j = 0; j < Linhas; ++j) {
+                for (int d = std::max(0, j - 1); d <= std::min(Linhas - 1, j + 1); ++d) {
+                    fora[static_cast<std::size_t>(j)] = fora[static_cast<std::size_t>(j)] || riscada[static_cast<std::size_t>(d)];
+                }
+                foraDe += fora[static_cast<std::size_t>(j)] ? 1 : 0;
+            }
+            const char c = traco::Tabela[codigo].Caractere;
+            if (c == r.caractere) {
+                t.linhasRiscadas = riscadas;
+            }
+            if (3 * foraDe < Linhas) {
+                // Each stroke's rows: inked (1), white (0) or not known (-1).
+                std::array<std::array<std::int8_t, Linhas>, traco::Tracos> visto{};
+                for (std::size_t i = 0; i < traco::Tracos; ++i) {
+                    const double x = x0 + span * q.pos[i];
+                    const int a = std::min(coluna(x - meia), coluna(x + meia)), b = std::max(coluna(x - meia), coluna(x + meia));
+                    for (int j = 0; j < Linhas; ++j) {
+                        float e = 0;
+                        for (int k = a; k <= b; ++k) {
+                            e = std::max(e, amostra(escuridao, j, k));
+                        }
+                        visto[i][static_cast<std::size_t>(j)] = fora[static_cast<std::size_t>(j)] ? -1
+                                                                 : e >= 0.5f * tintaBanda ? 1
+                                                                 : e <= 0.2f * tintaBanda ? 0
+                                                                                          : -1;
+                    }
+                }
+                const traco::Contorno contorno = traco::ContornoDe(c);
+                const auto tintaEm = [&](std::size_t i, int h) { return h >= 0 && h < traco::AlturasContorno && (contorno[i] >> h & 1u) != 0; };
+                for (std::size_t mapa = 0; mapa < (flexivel ? Mapas : 1); ++mapa) {
+                    const double desloca = Deslocamentos[mapa / Escalas.size()], escala = Escalas[mapa % Escalas.size()];
+                    int contadas = 0, erradas = 0;
+                    for (int j = 0; j < Linhas; ++j) {
+                        const double v = desloca + escala * (0.04 + 0.92 * (j + 0.5) / Linhas);
+                        const int h = static_cast<int>(std::floor(traco::AlturasContorno * v));
+                        for (std::size_t i = 0; i < traco::Tracos; ++i) {
+                            const std::int8_t o = visto[i][static_cast<std::size_t>(j)];
+                            const bool tinta = tintaEm(i, h);
+                            if (o < 0 || tintaEm(i, h - 1) != tinta || tintaEm(i, h + 1) != tinta) {
+                                continue;
+                            }
+                            ++contadas;
+                            erradas += (o == 1) != tinta ? 1 : 0;
+                        }
+                    }
+                    if (contadas >= 20) {
+                        erros[codigo][mapa] = static_cast<float>(erradas) / static_cast<float>(contadas);
+                    }
+                }
+            }
+        }
+        // The strip's rows against the height as found, unless no
+        // character fits so: then as the best fit of all puts them, one
+        // geometry for every character.
+        std::size_t mapa = 0;
+        float menor = 2;
+        for (std::size_t codigo = 0; codigo < traco::Tabela.size(); ++codigo) {
+            menor = std::min(menor, erros[codigo][0]);
+        }
+        for (std::size_t codigo = 0; codigo < traco::Tabela.size() && menor > 0.03f; ++codigo) {
+            for (std::size_t qual = 0; qual < Mapas; ++qual) {
+                if (erros[codigo][qual] < menor) {
+                    menor = erros[codigo][qual], mapa = qual;
+                }
+            }
+        }
+        for (std::size_t codigo = 0; codigo < traco::Tabela.size(); ++codigo) {
+            const char c = traco::Tabela[codigo].Caractere;
+            const float erro = erros[codigo][mapa];
+            if (c == r.caractere) {
+                t.erro = erro;
+            } else {
+                t.erroOutro = std::min(t.erroOutro, erro);
+            }
+            if (erro < t.erroMelhor) {
+                t.erroSegundo = t.erroMelhor, t.erroMelhor = erro, t.melhor = c;
+            } else {
+                t.erroSegundo = std::min(t.erroSegundo, erro);
+            }
+        }
+        return t;
+    };
 
     // One reading way: along the line (0) or turned half round (1).
     const auto le = [&](int sentido) {
@@ -1260,6 +1422,12 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                    std::count(r.fatias.begin(), r.fatias.end(), r.caractere) >= 5 && r.nota >= 0.9f * tipica;
         };
         std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));
+        // A line whose strokes read most of its characters is a band; one
+        // that reads few (handwriting, printed text) is not worth a search
+        // for the band's edges found a little off.
+        const bool pareceBanda = 2 * static_cast<std::size_t>(std::count_if(finais.begin(), finais.end(), [](const Leitura1& r) {
+                               return r.confianca >= ConfiancaMinima;
+                           })) >= finais.size();
         std::vector<bool> branco(finais.size());
         for (std::size_t k = 0; k < finais.size(); ++k) {
             Leitura1& r = finais[k];
@@ -1292,14 +1460,25 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             const float nitidezFatias =
                 tipica > 0 ? std::clamp((r.notaFatias / tipica - 0.4f) / 0.3f, 0.0f, 1.0f) : 0.0f;
             const LeituraContorno& o = contornos[ini + k];
-            if (r.confianca >= 0.75f && r.nota >= 0.9f * tipica && o.probabilidade < 0.95f && k > 0 &&
-                k + 1 < finais.size() && lidaEmVoltaDaLinha(lugares[ini + k], sentido, r)) {
+            const auto riscadaMasLegivel = [&]() {
+                if (r.confianca < ConfiancaMinima || r.nota < 0.8f * tipica || (o.caractere != r.caractere && o.probabilidade >= 0.95f)) {
+                    return false;
+                }
+                const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, r, false);
+                return t.linhasRiscadas > 0 && t.erro <= 0.05f && t.erro < t.erroOutro;
+            };
+            if ((r.confianca >= 0.75f && r.nota >= 0.9f * tipica && o.probabilidade < 0.95f && k > 0 &&
+                 k + 1 < finais.size() && lidaEmVoltaDaLinha(lugares[ini + k], sentido, r)) ||
+                riscadaMasLegivel()) {
                 // A line through the character, its strokes read as it
                 // above and below the line and fitting as well as the
                 // band's usual, and the outline the line spoils not sure:
                 // the strokes read alone.  Not at the band's two ends,
                 // where such a line enters or leaves it and the place is
-                // least sure.
+                // least sure.  Or, at the ends too, strokes that take their
+                // character where a line crosses it and the outline they
+                // themselves show, the line's rows left out, fits it better
+                // than any other.
             } else if (r.confianca >= ConfiancaMinima) {
                 if (o.caractere != r.caractere && o.probabilidade >= 0.5f) {
                     r.caractere = '?', r.confianca = 0;
@@ -1319,6 +1498,22 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 }
                 if (c > r.confianca) {
                     r.caractere = o.caractere, r.confianca = c;
+                }
+            }
+            if (r.confianca < ConfiancaMinima && resolucao >= 0.75f) {
+                // Still not read (the strokes' profiles spoilt, the outline
+                // unsure): the outline the strokes themselves show, rows
+                // crossed by a line left out, reads the character where one
+                // outline fits and every other clearly does not, the outline
+                // grid does not read another, and the strokes do not read
+                // another whose own outline fits.
+                const Leitura1& tracos = lidas[ini + k];
+                const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, tracos, pareceBanda);
+                const float folga = t.erroSegundo - t.erroMelhor;
+                const bool pelaGrade = o.caractere == t.melhor ? o.probabilidade >= 0.5f : folga >= 0.25f && o.probabilidade < 0.6f;
+                const bool contra = tracos.caractere != t.melhor && tracos.confianca >= ConfiancaMinima && t.erro < 0.2f;
+                if (t.melhor != '?' && t.erroMelhor <= 0.03f && folga >= 0.12f && pelaGrade && !contra) {
+                    r.caractere = t.melhor, r.confianca = std::min(0.9f, 0.5f + 0.5f * std::min(1.0f, folga / 0.3f));
                 }
             }
         }

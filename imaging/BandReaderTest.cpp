@@ -176,13 +176,22 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
     // Whole cheques with a pen line drawn along the band, crossing its
     // characters: marks off the character pitch, strokes dimmed in some of
     // their rows, outlines spoilt where it runs through them.  Each of
-    // these once lost a group or a character.
+    // these once lost a group or a character.  The last nine each lost one
+    // character (a symbol, a digit beside a blank) whose strokes' profiles
+    // the line spoilt, or whose outline grid it made unsure: the outline
+    // the strokes themselves show, the rows the line crosses left out,
+    // reads them.
     const std::vector<std::pair<std::uint32_t, std::string>> cheques = {
         {3353608599u, "<22129821<6611387905>995188428247:"}, {2296261475u, "<18218976<8201388015>499459390417:"},
         {3232538307u, "<26745075<4368049795>527661698525:"}, {4041686090u, "<59819728<0843361315>258299713394:"},
         {4166669110u, "<15727959<0865918725>188106997203:"}, {1998514420u, "<42178055<3372754695>353741611494:"},
         {1578797105u, "<81843827<5999879405>322682084458:"}, {655098683u, "<59750190<6874479945>039542558067:"},
         {605770990u, "<50484986<5150947155>935232497731:"}, {4125237091u, "<18111506<1824237835>098175530389:"},
+        {451156073u, "<29041615<5832824825>393401296251:"}, {3128341602u, "<39089188<3044917325>041538839063:"},
+        {911481734u, "<56179979<5222860795>136414972129:"}, {2328547595u, "<41798894<9045198455>361232756959:"},
+        {2352823231u, "<43852234<6377883295>550641103440:"}, {583572786u, "<39171092<6086293895>559249651213:"},
+        {3046041548u, "<28982566<6987534835>940147199372:"}, {3923762918u, "<30646978<0928487395>058976492197:"},
+        {595708912u, "<00371458<6764458945>070317595471:"},
     };
     for (const auto& [semente, banda] : cheques) {
         SCOPED_TRACE(banda);
@@ -195,6 +204,15 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
         EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
         EXPECT_EQ(b.Texto, banda);
     }
+    // A '7' whose strokes, above and below a thick line, read '5' with full
+    // confidence: the outline they show is no '5', and the character stays
+    // uncertain rather than wrong.
+    Cena c;
+    c.Banda = "<45727799<6720414645>924445994320:";
+    c.Semente = 3367707569u;
+    c.LinhaCaneta = true;
+    c.Ruido = 3;
+    SoCertasOuIncertas(LeBandaImagem(Gera(c).Imagem.view()).Texto, c.Banda);
 }
 
 TEST(Reader, FindsTheBandOnAWholeChequeAndTellsItsCorners)
