@@ -930,36 +930,11 @@ double QualidadeDaLeitura(const std::string& texto, double somaConfiancas)
     return q;
 }
 
-Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
+// The band decoded within its top and bottom edges along the line; the
+// character pitch found, in picture pixels, goes to `passoEmPixels`.
+Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const Moldura& m, double& passoEmPixels)
 {
     Decodificada saida;
-    Moldura m{};
-    if (!Refina(img, candidato, m)) {
-        return saida;
-    }
-    // A candidate found on part of the band (a short piece, its way a
-    // little off) loses the band's far ends outside its strip: look again
-    // along the line the band's own top and bottom give, while that finds
-    // more of it, or straightens a way clearly off.
-    for (int volta = 0; volta < 2; ++volta) {
-        const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
-        // Only where the band nears the strip's edge at an end of the run:
-        // elsewhere the run ended with the band.
-        const double borda = std::max({std::abs(m.Topo(m.u0)), std::abs(m.Base(m.u0)), std::abs(m.Topo(m.u1)), std::abs(m.Base(m.u1))});
-        if (std::abs(inclina) <= 0.004 || borda < 0.6 * m.meia) {
-            break;
-        }
-        const Ponto centro = m.Em(meio, (m.Topo(meio) + m.Base(meio)) / 2);
-        const double dx = m.dx + inclina * m.nx, dy = m.dy + inclina * m.ny, n = std::hypot(dx, dy);
-        Candidato c = candidato;
-        c.cx = centro.x, c.cy = centro.y, c.dx = dx / n, c.dy = dy / n;
-        Moldura outra{};
-        const double antes = m.u1 - m.u0;
-        if (!Refina(img, c, outra, 2.5 * antes) || !(outra.u1 - outra.u0 > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
-            break;
-        }
-        m = outra;
-    }
     const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
     // Small prints are sampled every half pixel along the band, so the
     // profiles keep the strokes' sub-pixel places.
@@ -1092,6 +1067,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         }
     }
     const double passo = Passo(perfis[0], altura / du);
+    passoEmPixels = passo * du;
     // The band's usual ink: the darkness most stroke samples reach.
     float tintaBanda = 1;
     {
@@ -1203,7 +1179,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         char melhor = '?';       // the character whose outline fits best
         float erroMelhor = 1, erroSegundo = 1; // its share, and the next best character's
     };
-    const auto tracosEContorno = [&](const Lugar& l, int sentido, const Leitura1& r, bool flexivel) {
+    const auto tracosEContorno = [&](const Lugar& l, int sentido, const Leitura1& r) {
         TracosEContorno t;
         const double span0 = l.ultimo - l.primeiro, curto = span0 / 7.2;
         const auto coluna = [&](double u) {
@@ -1223,16 +1199,6 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             }
         }
         const int meia = std::max(1, static_cast<int>(0.15 * curto));
-        // The strip's rows against the character's height: as found (the
-        // first), or with the band's edges found a little off (a pen line
-        // or cut tops drew one in, a shadow drew one out).
-        static constexpr std::array<double, 7> Deslocamentos = {0.0, -0.1, -0.05, 0.05, 0.1, 0.15, 0.2};
-        static constexpr std::array<double, 7> Escalas = {1.0, 0.8, 0.85, 0.9, 0.95, 1.05, 1.1};
-        constexpr std::size_t Mapas = Deslocamentos.size() * Escalas.size();
-        std::array<std::array<float, Mapas>, traco::Tabela.size()> erros;
-        for (auto& e : erros) {
-            e.fill(1.0f);
-        }
         for (std::size_t codigo = 0; codigo < traco::Tabela.size(); ++codigo) {
             const std::array<std::int8_t, 3>& aj = r.ajustes[codigo];
             if (aj[0] < 0) {
@@ -1261,65 +1227,32 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
             if (c == r.caractere) {
                 t.linhasRiscadas = riscadas;
             }
-            if (3 * foraDe < Linhas) {
-                // Each stroke's rows: inked (1), white (0) or not known (-1).
-                std::array<std::array<std::int8_t, Linhas>, traco::Tracos> visto{};
-                for (std::size_t i = 0; i < traco::Tracos; ++i) {
-                    const double x = x0 + span * q.pos[i];
-                    const int a = std::min(coluna(x - meia), coluna(x + meia)), b = std::max(coluna(x - meia), coluna(x + meia));
-                    for (int j = 0; j < Linhas; ++j) {
-                        float e = 0;
-                        for (int k = a; k <= b; ++k) {
-                            e = std::max(e, amostra(escuridao, j, k));
-                        }
-                        visto[i][static_cast<std::size_t>(j)] = fora[static_cast<std::size_t>(j)] ? -1
-                                                                 : e >= 0.5f * tintaBanda ? 1
-                                                                 : e <= 0.2f * tintaBanda ? 0
-                                                                                          : -1;
+            if (3 * foraDe >= Linhas) {
+                continue;
+            }
+            const traco::Contorno contorno = traco::ContornoDe(c);
+            const auto tintaEm = [&](std::size_t i, int h) { return h >= 0 && h < traco::AlturasContorno && (contorno[i] >> h & 1u) != 0; };
+            int contadas = 0, erradas = 0;
+            for (std::size_t i = 0; i < traco::Tracos; ++i) {
+                const double x = x0 + span * q.pos[i];
+                const int a = std::min(coluna(x - meia), coluna(x + meia)), b = std::max(coluna(x - meia), coluna(x + meia));
+                for (int j = 0; j < Linhas; ++j) {
+                    const int h = static_cast<int>(traco::AlturasContorno * (0.04 + 0.92 * (j + 0.5) / Linhas));
+                    const bool tinta = tintaEm(i, h);
+                    if (fora[static_cast<std::size_t>(j)] || tintaEm(i, h - 1) != tinta || tintaEm(i, h + 1) != tinta) {
+                        continue;
                     }
-                }
-                const traco::Contorno contorno = traco::ContornoDe(c);
-                const auto tintaEm = [&](std::size_t i, int h) { return h >= 0 && h < traco::AlturasContorno && (contorno[i] >> h & 1u) != 0; };
-                for (std::size_t mapa = 0; mapa < (flexivel ? Mapas : 1); ++mapa) {
-                    const double desloca = Deslocamentos[mapa / Escalas.size()], escala = Escalas[mapa % Escalas.size()];
-                    int contadas = 0, erradas = 0;
-                    for (int j = 0; j < Linhas; ++j) {
-                        const double v = desloca + escala * (0.04 + 0.92 * (j + 0.5) / Linhas);
-                        const int h = static_cast<int>(std::floor(traco::AlturasContorno * v));
-                        for (std::size_t i = 0; i < traco::Tracos; ++i) {
-                            const std::int8_t o = visto[i][static_cast<std::size_t>(j)];
-                            const bool tinta = tintaEm(i, h);
-                            if (o < 0 || tintaEm(i, h - 1) != tinta || tintaEm(i, h + 1) != tinta) {
-                                continue;
-                            }
-                            ++contadas;
-                            erradas += (o == 1) != tinta ? 1 : 0;
-                        }
+                    float e = 0;
+                    for (int k = a; k <= b; ++k) {
+                        e = std::max(e, amostra(escuridao, j, k));
                     }
-                    if (contadas >= 20) {
-                        erros[codigo][mapa] = static_cast<float>(erradas) / static_cast<float>(contadas);
+                    if (e >= 0.5f * tintaBanda || e <= 0.2f * tintaBanda) {
+                        ++contadas;
+                        erradas += (e >= 0.5f * tintaBanda) != tinta ? 1 : 0;
                     }
                 }
             }
-        }
-        // The strip's rows against the height as found, unless no
-        // character fits so: then as the best fit of all puts them, one
-        // geometry for every character.
-        std::size_t mapa = 0;
-        float menor = 2;
-        for (std::size_t codigo = 0; codigo < traco::Tabela.size(); ++codigo) {
-            menor = std::min(menor, erros[codigo][0]);
-        }
-        for (std::size_t codigo = 0; codigo < traco::Tabela.size() && menor > 0.03f; ++codigo) {
-            for (std::size_t qual = 0; qual < Mapas; ++qual) {
-                if (erros[codigo][qual] < menor) {
-                    menor = erros[codigo][qual], mapa = qual;
-                }
-            }
-        }
-        for (std::size_t codigo = 0; codigo < traco::Tabela.size(); ++codigo) {
-            const char c = traco::Tabela[codigo].Caractere;
-            const float erro = erros[codigo][mapa];
+            const float erro = contadas >= 20 ? static_cast<float>(erradas) / static_cast<float>(contadas) : 1.0f;
             if (c == r.caractere) {
                 t.erro = erro;
             } else {
@@ -1423,8 +1356,8 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         };
         std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));
         // A line whose strokes read most of its characters is a band; one
-        // that reads few (handwriting, printed text) is not worth a search
-        // for the band's edges found a little off.
+        // that reads few (handwriting, printed text, a band read the wrong
+        // way round) is not worth a third look at each character.
         const bool pareceBanda = 2 * static_cast<std::size_t>(std::count_if(finais.begin(), finais.end(), [](const Leitura1& r) {
                                return r.confianca >= ConfiancaMinima;
                            })) >= finais.size();
@@ -1461,10 +1394,13 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                 tipica > 0 ? std::clamp((r.notaFatias / tipica - 0.4f) / 0.3f, 0.0f, 1.0f) : 0.0f;
             const LeituraContorno& o = contornos[ini + k];
             const auto riscadaMasLegivel = [&]() {
-                if (r.confianca < ConfiancaMinima || r.nota < 0.8f * tipica || (o.caractere != r.caractere && o.probabilidade >= 0.95f)) {
+                // Only where the outline grid would doubt the strokes.
+                const bool duvida = (o.caractere != r.caractere && o.probabilidade >= 0.5f) || ProbabilidadeDe(o, r.caractere) < 0.25f;
+                if (!duvida || r.confianca < ConfiancaMinima || r.nota < 0.8f * tipica ||
+                    (o.caractere != r.caractere && o.probabilidade >= 0.95f)) {
                     return false;
                 }
-                const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, r, false);
+                const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, r);
                 return t.linhasRiscadas > 0 && t.erro <= 0.05f && t.erro < t.erroOutro;
             };
             if ((r.confianca >= 0.75f && r.nota >= 0.9f * tipica && o.probabilidade < 0.95f && k > 0 &&
@@ -1500,15 +1436,16 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
                     r.caractere = o.caractere, r.confianca = c;
                 }
             }
-            if (r.confianca < ConfiancaMinima && resolucao >= 0.75f) {
-                // Still not read (the strokes' profiles spoilt, the outline
-                // unsure): the outline the strokes themselves show, rows
-                // crossed by a line left out, reads the character where one
-                // outline fits and every other clearly does not, the outline
-                // grid does not read another, and the strokes do not read
-                // another whose own outline fits.
+            if (r.confianca < ConfiancaMinima && resolucao >= 0.75f && pareceBanda && !(o.caractere == '?' && o.probabilidade >= 0.6f)) {
+                // Still not read, on a band (the strokes' profiles spoilt,
+                // the outline unsure): the outline the strokes themselves
+                // show, rows crossed by a line left out, reads the character
+                // where one outline fits and every other clearly does not,
+                // the outline grid does not read another (nor is sure of
+                // none), and the strokes do not read another whose own
+                // outline fits.
                 const Leitura1& tracos = lidas[ini + k];
-                const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, tracos, pareceBanda);
+                const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, tracos);
                 const float folga = t.erroSegundo - t.erroMelhor;
                 const bool pelaGrade = o.caractere == t.melhor ? o.probabilidade >= 0.5f : folga >= 0.25f && o.probabilidade < 0.6f;
                 const bool contra = tracos.caractere != t.melhor && tracos.confianca >= ConfiancaMinima && t.erro < 0.2f;
@@ -1651,6 +1588,65 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         Decodificada outra = le(1);
         if (outra.Qualidade > saida.Qualidade) {
             saida = std::move(outra);
+        }
+    }
+    return saida;
+}
+
+Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
+{
+    Moldura m{};
+    if (!Refina(img, candidato, m)) {
+        return {};
+    }
+    // A candidate found on part of the band (a short piece, its way a
+    // little off) loses the band's far ends outside its strip: look again
+    // along the line the band's own top and bottom give, while that finds
+    // more of it, or straightens a way clearly off.
+    for (int volta = 0; volta < 2; ++volta) {
+        const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
+        // Only where the band nears the strip's edge at an end of the run:
+        // elsewhere the run ended with the band.
+        const double borda = std::max({std::abs(m.Topo(m.u0)), std::abs(m.Base(m.u0)), std::abs(m.Topo(m.u1)), std::abs(m.Base(m.u1))});
+        if (std::abs(inclina) <= 0.004 || borda < 0.6 * m.meia) {
+            break;
+        }
+        const Ponto centro = m.Em(meio, (m.Topo(meio) + m.Base(meio)) / 2);
+        const double dx = m.dx + inclina * m.nx, dy = m.dy + inclina * m.ny, n = std::hypot(dx, dy);
+        Candidato c = candidato;
+        c.cx = centro.x, c.cy = centro.y, c.dx = dx / n, c.dy = dy / n;
+        Moldura outra{};
+        const double antes = m.u1 - m.u0;
+        if (!Refina(img, c, outra, 2.5 * antes) || !(outra.u1 - outra.u0 > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
+            break;
+        }
+        m = outra;
+    }
+    double passo = 0;
+    Decodificada saida = DecodificaMoldura(img, candidato, m, passo);
+    // A band is about 0.9 of a character pitch tall.  Where it was found
+    // far thinner at an end (a thick line along its edge taken for the
+    // edge, a stretch of characters cut short on both edges), and most of
+    // its characters read, the edge is looked for again further out: the
+    // top, the bottom or both moved out to that height, the best reading
+    // kept.
+    const double esperada = 0.9 * passo;
+    const double h0 = m.Base(m.u0) - m.Topo(m.u0), h1 = m.Base(m.u1) - m.Topo(m.u1);
+    const auto lidas = static_cast<std::size_t>(std::count_if(saida.Confiancas.begin(), saida.Confiancas.end(), [](float c) { return c >= ConfiancaMinima; }));
+    if (saida.Qualidade < 1000 && !Coleta.Ativo && std::min(h0, h1) < 0.8 * esperada && 10 * lidas >= 7 * saida.Confiancas.size() &&
+        saida.Confiancas.size() >= 20) {
+        const double falta0 = std::max(0.0, esperada - h0), falta1 = std::max(0.0, esperada - h1);
+        for (const double parteDeCima : {1.0, 0.0, 0.5}) {
+            Moldura outra = m;
+            const double t0 = m.Topo(m.u0) - parteDeCima * falta0, t1 = m.Topo(m.u1) - parteDeCima * falta1;
+            const double b0 = m.Base(m.u0) + (1 - parteDeCima) * falta0, b1 = m.Base(m.u1) + (1 - parteDeCima) * falta1;
+            outra.a1 = (t1 - t0) / (m.u1 - m.u0), outra.a0 = t0 - outra.a1 * m.u0;
+            outra.b1 = (b1 - b0) / (m.u1 - m.u0), outra.b0 = b0 - outra.b1 * m.u0;
+            double outroPasso = 0;
+            Decodificada d = DecodificaMoldura(img, candidato, outra, outroPasso);
+            if (d.Qualidade > saida.Qualidade) {
+                saida = std::move(d);
+            }
         }
     }
     return saida;

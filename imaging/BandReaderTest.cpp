@@ -176,11 +176,12 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
     // Whole cheques with a pen line drawn along the band, crossing its
     // characters: marks off the character pitch, strokes dimmed in some of
     // their rows, outlines spoilt where it runs through them.  Each of
-    // these once lost a group or a character.  The last nine each lost one
+    // these once lost a group or a character.  Nine each lost one
     // character (a symbol, a digit beside a blank) whose strokes' profiles
     // the line spoilt, or whose outline grid it made unsure: the outline
     // the strokes themselves show, the rows the line crosses left out,
-    // reads them.
+    // reads them.  In the last three, a thick line along the band's edge
+    // was taken for the edge, the band found a third thinner at one end.
     const std::vector<std::pair<std::uint32_t, std::string>> cheques = {
         {3353608599u, "<22129821<6611387905>995188428247:"}, {2296261475u, "<18218976<8201388015>499459390417:"},
         {3232538307u, "<26745075<4368049795>527661698525:"}, {4041686090u, "<59819728<0843361315>258299713394:"},
@@ -191,7 +192,8 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
         {911481734u, "<56179979<5222860795>136414972129:"}, {2328547595u, "<41798894<9045198455>361232756959:"},
         {2352823231u, "<43852234<6377883295>550641103440:"}, {583572786u, "<39171092<6086293895>559249651213:"},
         {3046041548u, "<28982566<6987534835>940147199372:"}, {3923762918u, "<30646978<0928487395>058976492197:"},
-        {595708912u, "<00371458<6764458945>070317595471:"},
+        {595708912u, "<00371458<6764458945>070317595471:"}, {1617011771u, "<69129124<3229019485>031804800352:"},
+        {392864620u, "<01625523<3449518155>483611393717:"}, {1353954677u, "<10026853<2557492325>495038959656:"},
     };
     for (const auto& [semente, banda] : cheques) {
         SCOPED_TRACE(banda);
