@@ -346,6 +346,16 @@ struct Lugar {
     bool naCorrida = false;  // within a run of ink, placed by the run's width
 };
 
+// A fit of a stroke pattern to a place: its span from first to last stroke
+// widened by `ds` steps of 2.5% about its middle, and shifted by `dx`
+// tenths of a short interval.
+double LarguraAjustada(const Lugar& l, int ds) { return (l.ultimo - l.primeiro) * (1 + 0.025 * ds); }
+double InicioAjustado(const Lugar& l, int ds, int dx)
+{
+    const double span0 = l.ultimo - l.primeiro, curto = span0 / 7.2;
+    return l.primeiro + 0.1 * curto * dx - (LarguraAjustada(l, ds) - span0) / 2;
+}
+
 // The stroke pattern of every code: the 7 stroke centres and 6 midpoints
 // between them, as fractions of the span from the first to the last
 // centre, for a few long-to-short ratios.
@@ -463,9 +473,9 @@ Leitura1 DecodificaCaractere(const std::array<std::vector<float>, Perfis>& perfi
             for (int r = ajustado ? aj[0] : 0; r < (ajustado ? aj[0] + 1 : 3); ++r) {
                 const Padrao& q = padroes[static_cast<std::size_t>(r * Codigos + c)];
                 for (int ds = ajustado ? aj[1] : -2; ds <= (ajustado ? aj[1] : 2); ++ds) {
-                    const double span = span0 * (1 + 0.025 * ds);
+                    const double span = LarguraAjustada(l, ds);
                     for (int dx = ajustado ? aj[2] : -2; dx <= (ajustado ? aj[2] : 2); ++dx) {
-                        const double x0 = l.primeiro + 0.1 * curto * dx - (span - span0) / 2;
+                        const double x0 = InicioAjustado(l, ds, dx);
                         float tr = 0, br = 0;
                         for (std::size_t i = 0; i < 7; ++i) {
                             tr += valor(x0 + span * q.pos[i]);
@@ -1175,7 +1185,6 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
     struct TracosEContorno {
         int linhasRiscadas = 0;  // rows crossed by a line, for the strokes' character
         float erro = 1;          // the share of rows that disagree with the strokes' character
-        float erroOutro = 1;     // the least share for any other character
         char melhor = '?';       // the character whose outline fits best
         float erroMelhor = 1, erroSegundo = 1; // its share, and the next best character's
     };
@@ -1205,8 +1214,7 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
                 continue;
             }
             const Padrao& q = padroes[static_cast<std::size_t>(aj[0]) * Codigos + codigo];
-            const double span = span0 * (1 + 0.025 * aj[1]);
-            const double x0 = l.primeiro + 0.1 * curto * aj[2] - (span - span0) / 2;
+            const double span = LarguraAjustada(l, aj[1]), x0 = InicioAjustado(l, aj[1], aj[2]);
             std::array<bool, Linhas> riscada{}, fora{};
             int riscadas = 0, foraDe = 0;
             for (int j = 0; j < Linhas; ++j) {
@@ -1255,8 +1263,6 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
             const float erro = contadas >= 20 ? static_cast<float>(erradas) / static_cast<float>(contadas) : 1.0f;
             if (c == r.caractere) {
                 t.erro = erro;
-            } else {
-                t.erroOutro = std::min(t.erroOutro, erro);
             }
             if (erro < t.erroMelhor) {
                 t.erroSegundo = t.erroMelhor, t.erroMelhor = erro, t.melhor = c;
@@ -1401,7 +1407,7 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
                     return false;
                 }
                 const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, r);
-                return t.linhasRiscadas > 0 && t.erro <= 0.05f && t.erro < t.erroOutro;
+                return t.linhasRiscadas > 0 && t.melhor == r.caractere && t.erro <= 0.05f && t.erro < t.erroSegundo;
             };
             if ((r.confianca >= 0.75f && r.nota >= 0.9f * tipica && o.probabilidade < 0.95f && k > 0 &&
                  k + 1 < finais.size() && lidaEmVoltaDaLinha(lugares[ini + k], sentido, r)) ||
