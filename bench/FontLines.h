@@ -70,50 +70,50 @@ struct Degradacao {
     double DesfoqueMm = 0;
     double Ruido = 0;
     int Jpeg = 0; // quality, 0 for none
+    // By area, or sampled (the blur then taken at the line's own resolution,
+    // as a camera's before an app makes the picture smaller).
+    sintetico::Reducao ComoReduz = sintetico::Reducao::PorArea;
 };
 
-// The line with a white margin of 3 mm, at the resolution asked (by area),
-// blurred, noisy and through JPEG as asked.
+// The picture through a JPEG file of the quality given, and decoded back.
+inline GrayImage PeloJpeg(GrayImage img, int qualidade)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string erro;
+    if (CodificaJpeg(img.view(), qualidade, bytes, erro)) {
+        (void)LeBytesImagem(bytes, [&](PaginaImagem&& p) { img = std::move(p.Imagem); });
+    }
+    return img;
+}
+
+// The line with a white margin of 3 mm, at the resolution asked (by area,
+// or sampled), blurred, noisy and through JPEG as asked.
 inline GrayImage Degrada(const GrayImage& origem, const Degradacao& d, sintetico::Aleatorio& rnd)
 {
     const int m = static_cast<int>(3.0 / 25.4 * DpiLinhasFonte);
     const int W0 = origem.width + 2 * m, H0 = origem.height + 2 * m;
     const double k = d.Dpi / DpiLinhasFonte;
     const int W = std::max(1, static_cast<int>(std::lround(W0 * k))), H = std::max(1, static_cast<int>(std::lround(H0 * k)));
-    const auto fonte = [&](int x, int y) -> float {
-        x -= m, y -= m;
-        return x < 0 || y < 0 || x >= origem.width || y >= origem.height ? 255.0f : origem(x, y);
-    };
-    std::vector<float> px(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
-    for (int y = 0; y < H; ++y) {
-        const double y0 = y / k, y1 = (y + 1) / k;
-        for (int x = 0; x < W; ++x) {
-            const double x0 = x / k, x1 = (x + 1) / k;
-            double soma = 0, area = 0;
-            for (int sy = static_cast<int>(y0); sy < static_cast<int>(std::ceil(y1)); ++sy) {
-                const double cy = std::min(y1, sy + 1.0) - std::max(y0, static_cast<double>(sy));
-                for (int sx = static_cast<int>(x0); sx < static_cast<int>(std::ceil(x1)); ++sx) {
-                    const double c = cy * (std::min(x1, sx + 1.0) - std::max(x0, static_cast<double>(sx)));
-                    soma += c * fonte(sx, sy), area += c;
-                }
-            }
-            px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = static_cast<float>(soma / area);
+    std::vector<float> grande(static_cast<std::size_t>(W0) * static_cast<std::size_t>(H0), 255.0f);
+    for (int y = 0; y < origem.height; ++y) {
+        for (int x = 0; x < origem.width; ++x) {
+            grande[static_cast<std::size_t>(y + m) * static_cast<std::size_t>(W0) + static_cast<std::size_t>(x + m)] = origem(x, y);
         }
     }
-    sintetico::Desfoca(px, W, H, d.DesfoqueMm * d.Dpi / 25.4);
+    const bool amostrada = d.ComoReduz != sintetico::Reducao::PorArea && k < 1;
+    if (amostrada) {
+        sintetico::Desfoca(grande, W0, H0, d.DesfoqueMm * DpiLinhasFonte / 25.4);
+    }
+    std::vector<float> px = sintetico::Reduz(grande, W0, H0, W, H, amostrada ? d.ComoReduz : sintetico::Reducao::PorArea);
+    if (!amostrada) {
+        sintetico::Desfoca(px, W, H, d.DesfoqueMm * d.Dpi / 25.4);
+    }
     GrayImage saida(W, H);
     for (std::size_t i = 0; i < px.size(); ++i) {
         const double v = px[i] + (d.Ruido > 0 ? d.Ruido * rnd.Normal() : 0.0);
         saida.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
     }
-    if (d.Jpeg > 0) {
-        std::vector<std::uint8_t> bytes;
-        std::string erro;
-        if (CodificaJpeg(saida.view(), d.Jpeg, bytes, erro)) {
-            (void)LeBytesImagem(bytes, [&](PaginaImagem&& p) { saida = std::move(p.Imagem); });
-        }
-    }
-    return saida;
+    return d.Jpeg > 0 ? PeloJpeg(std::move(saida), d.Jpeg) : saida;
 }
 
 } // namespace cmc7::bench

@@ -1,7 +1,8 @@
 // The reader over lines rendered in a CMC-7 font by a third party
 // (../shared/data/cmc7-font-lines, BSD 3-Clause, copyright 2019
 // DoubangoTelecom): at their own resolution, and scaled down to 200, 150,
-// 125, 100 and 85 dpi with blur, noise and JPEG.
+// 125, 100 and 85 dpi with blur, noise and JPEG; and at 100 and 85 dpi made
+// smaller by sampling (the nearest pixel or the four around), as some apps do.
 //
 //   cmc7_font_lines_bench [PRIMEIRA [ULTIMA [SEMENTE]]]
 //
@@ -11,7 +12,9 @@
 // text read, blanks left out, against the line's characters.  A character
 // is exact, uncertain ('?', or missing), or wrong (another character given
 // with confidence, or one given where there is none).  A line is exact when
-// every character is.  Prints a Markdown table.
+// every character is.  Prints a Markdown table.  CMC7_BENCH_VERBOSE=1 names
+// each line not read exactly; CMC7_BENCH_SALVA=DIR also writes it there as
+// PGM (ROW-linhaN.pgm, ROW counted from 0).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +55,7 @@ int main(int argc, char** argv)
         const char* nome;
         double dpi;
         bool degrada;
+        bool amostrada = false; // made smaller by sampling, not by area
     };
     const Linha casos[] = {
         {"própria (~352 dpi), sem degradação", cmc7::bench::DpiLinhasFonte, false},
@@ -60,6 +64,8 @@ int main(int argc, char** argv)
         {"125 dpi", 125, true},
         {"100 dpi", 100, true},
         {"85 dpi", 85, true},
+        {"100 dpi, reduzida por amostragem", 100, true, true},
+        {"85 dpi, reduzida por amostragem", 85, true, true},
     };
     const bool verboso = std::getenv("CMC7_BENCH_VERBOSE") != nullptr;
     std::printf("| linhas da fonte | caracteres exatos | incertos | errados com confiança | linhas exatas | linhas com erro | ms por linha |\n");
@@ -80,12 +86,21 @@ int main(int argc, char** argv)
                 d.Ruido = rnd.Entre(0, 6);
                 d.Jpeg = static_cast<int>(rnd.Entre(60, 90));
             }
+            if (c.amostrada) {
+                d.ComoReduz = i % 2 == 0 ? cmc7::sintetico::Reducao::Vizinho : cmc7::sintetico::Reducao::Bilinear;
+            }
             const cmc7::GrayImage img = cmc7::bench::Degrada(originais[i], d, rnd);
             const std::clock_t t0 = std::clock();
             const cmc7::BandaLida b = cmc7::LeBandaImagem(img.view());
             p.ms += 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
             const long antes = p.exatos;
             Pontua(b.Texto, textos[i], p);
+            if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr && p.exatos - antes != static_cast<long>(textos[i].size())) {
+                // The lines not read whole, as PGM, to look at.
+                (void)cmc7::sintetico::GravaPgm(std::string(pasta) + "/" + std::to_string(&c - casos) + "-linha" +
+                                                    std::to_string(primeira + static_cast<int>(i)) + ".pgm",
+                                                img);
+            }
             if (verboso && p.exatos - antes != static_cast<long>(textos[i].size())) {
                 std::fprintf(stderr, "%s linha %zu\n  %s\n  %s\n", c.nome, static_cast<std::size_t>(primeira) + i, textos[i].c_str(), b.Texto.c_str());
             }

@@ -13,6 +13,8 @@
 //     --sem-brancos       without the blank positions after the second '<' and '>'
 //     --sem-contornos     strokes at full height, not cut to the outlines
 //     --impressao-exata   the nominal print (no ink spread, cut or scale varied)
+//     --camera N          taken at N dpi, then made smaller to --dpi
+//     --reducao COMO      how: area (default), vizinho or bilinear (sampled, not smoothed)
 //
 // Prints the band's corners in the picture (x y, reading order).  Writes
 // binary PGM, which every picture tool reads.
@@ -32,6 +34,7 @@ int Uso()
                "  [--rotacao GRAUS] [--perspectiva P] [--desfoque MM] [--ruido N] [--luz L]\n"
                "  [--quebrados F] [--caneta] [--borrado I] [--bitonal] [--largura W] [--altura H]\n"
                "  [--sem-brancos] [--sem-contornos] [--impressao-exata]\n"
+               "  [--camera DPI [--reducao area|vizinho|bilinear]]\n"
                "  [--semente N] ARQUIVO.pgm\n",
                stderr);
     return 2;
@@ -74,6 +77,19 @@ int main(int argc, char** argv)
             cena.Banda = argv[++i];
         } else if (a == "--dpi" && valor(v) && v >= 50 && v <= 2400) {
             cena.Dpi = v;
+        } else if (a == "--camera" && valor(v) && v >= 50 && v <= 2400) {
+            cena.DpiCamera = v;
+        } else if (a == "--reducao" && i + 1 < argc) {
+            const std::string_view como = argv[++i];
+            if (como == "area") {
+                cena.ComoReduz = cmc7::sintetico::Reducao::PorArea;
+            } else if (como == "vizinho") {
+                cena.ComoReduz = cmc7::sintetico::Reducao::Vizinho;
+            } else if (como == "bilinear") {
+                cena.ComoReduz = cmc7::sintetico::Reducao::Bilinear;
+            } else {
+                return Uso();
+            }
         } else if (a == "--rotacao" && valor(v)) {
             cena.RotacaoGraus = v;
         } else if (a == "--perspectiva" && valor(v) && v >= 0 && v <= 0.5) {
@@ -110,14 +126,7 @@ int main(int argc, char** argv)
         }
     }
     const cmc7::sintetico::Figura fig = cmc7::sintetico::Gera(cena);
-    std::FILE* f = std::fopen(saida.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(saida.c_str());
-        return 1;
-    }
-    std::fprintf(f, "P5\n%d %d\n255\n", fig.Imagem.width, fig.Imagem.height);
-    const bool ok = std::fwrite(fig.Imagem.pixels.data(), 1, fig.Imagem.pixels.size(), f) == fig.Imagem.pixels.size();
-    if (std::fclose(f) != 0 || !ok) {
+    if (!cmc7::sintetico::GravaPgm(saida, fig.Imagem)) {
         std::fprintf(stderr, "cmc7_make_pictures: falha ao gravar %s\n", saida.c_str());
         return 1;
     }

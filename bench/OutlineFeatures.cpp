@@ -7,7 +7,9 @@
 // at their own resolution and at random lower ones, and FAIXAS generated
 // bands with outlines, blanks and print variation at 80 to 400 dpi (half
 // of them below 150 dpi); each
-// picture blurred, noisy and sometimes through JPEG.  Every line is read
+// picture blurred, noisy and sometimes through JPEG.  Then each font line
+// once more and a third as many bands again, made smaller to 80 to 160 dpi
+// by sampling rather than averaging.  Every line is read
 // by the reader's own steps; where its places match the characters, each
 // character's grid (five per place: as found, and a little off) is written
 // with its label.  A record: one byte (the class, 0-12 for "0123456789<>:",
@@ -129,11 +131,45 @@ int main(int argc, char** argv)
         c.Semente = rnd.Proximo();
         cmc7::GrayImage img = cmc7::sintetico::Gera(c).Imagem;
         if (rnd.Uniforme() < 0.3) {
-            std::vector<std::uint8_t> bytes;
-            std::string erro;
-            if (cmc7::CodificaJpeg(img.view(), static_cast<int>(rnd.Entre(55, 92)), bytes, erro)) {
-                (void)cmc7::LeBytesImagem(bytes, [&](cmc7::PaginaImagem&& p) { img = std::move(p.Imagem); });
-            }
+            img = cmc7::bench::PeloJpeg(std::move(img), static_cast<int>(rnd.Entre(55, 92)));
+        }
+        Coleta(saida, img, c.Banda, n);
+    }
+    // Pictures made smaller by sampling, not averaging, as apps do: the
+    // font lines once more each, and bands taken at a camera's resolution.
+    Aleatorio amostradas(rnd.Proximo() ^ 0x2545f491u);
+    const auto comoReduz = [&] { return amostradas.Uniforme() < 0.5 ? cmc7::sintetico::Reducao::Vizinho : cmc7::sintetico::Reducao::Bilinear; };
+    for (int i = 0; i < linhasFonte && i < static_cast<int>(linhas.size()) && i < 400; ++i) {
+        const cmc7::GrayImage original = cmc7::bench::LeCinza(linhas[static_cast<std::size_t>(i)].Arquivo);
+        if (original.width == 0) {
+            continue;
+        }
+        cmc7::bench::Degradacao d;
+        d.Dpi = std::exp(amostradas.Entre(std::log(80.0), std::log(160.0)));
+        d.DesfoqueMm = amostradas.Entre(0.02, 0.09);
+        d.Ruido = amostradas.Entre(0.0, 6.0);
+        d.Jpeg = amostradas.Uniforme() < 0.6 ? static_cast<int>(amostradas.Entre(55, 92)) : 0;
+        d.ComoReduz = comoReduz();
+        Coleta(saida, cmc7::bench::Degrada(original, d, amostradas), linhas[static_cast<std::size_t>(i)].Texto, n);
+    }
+    for (int i = 0; i < faixas / 3; ++i) {
+        cmc7::sintetico::Cena c;
+        c.Banda = TCMC7::GeraCMC7(Digitos(amostradas, 3), Digitos(amostradas, 4), Digitos(amostradas, 3), Digitos(amostradas, 6),
+                                  Digitos(amostradas, 10), "5", "");
+        c.Cheque = false;
+        c.Dpi = std::exp(amostradas.Entre(std::log(80.0), std::log(160.0)));
+        c.DpiCamera = amostradas.Entre(250, 450);
+        c.ComoReduz = comoReduz();
+        c.DesfoqueMm = amostradas.Entre(0.03, 0.09);
+        c.Ruido = amostradas.Entre(0.0, 6.0);
+        c.RotacaoGraus = amostradas.Entre(-4, 4);
+        c.Brancos = amostradas.Uniforme() < 0.8;
+        c.LinhaCaneta = amostradas.Uniforme() < 0.1;
+        c.Fundo = amostradas.Uniforme() < 0.15;
+        c.Semente = amostradas.Proximo();
+        cmc7::GrayImage img = cmc7::sintetico::Gera(c).Imagem;
+        if (amostradas.Uniforme() < 0.6) {
+            img = cmc7::bench::PeloJpeg(std::move(img), static_cast<int>(amostradas.Entre(55, 92)));
         }
         Coleta(saida, img, c.Banda, n);
     }

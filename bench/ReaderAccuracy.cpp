@@ -81,6 +81,14 @@ void Pequena(Cena& c, Aleatorio& r, double de, double ate)
     c.Jpeg = 60 + static_cast<int>(r.Proximo() % 31);
 }
 
+void Amostrada(Cena& c, Aleatorio& r, double de, double ate)
+{
+    Pequena(c, r, de, ate);
+    c.DpiCamera = r.Entre(250, 450);
+    c.DesfoqueMm = r.Entre(0.04, 0.09);
+    c.ComoReduz = r.Uniforme() < 0.5 ? cmc7::sintetico::Reducao::Vizinho : cmc7::sintetico::Reducao::Bilinear;
+}
+
 #ifdef CMC7_BENCH_ARQUIVOS
 // The picture after a trip through a file: encoded, then decoded as any
 // file the tool reads.
@@ -100,15 +108,6 @@ cmc7::GrayImage PeloArquivo(const cmc7::GrayImage& img, int jpeg)
 #endif
 
 // A picture written as PGM, to look at.
-void SalvaPgm(const std::string& nome, const cmc7::GrayImage& img)
-{
-    if (std::FILE* arq = std::fopen(nome.c_str(), "wb")) {
-        std::fprintf(arq, "P5\n%d %d\n255\n", img.width, img.height);
-        std::fwrite(img.pixels.data(), 1, img.pixels.size(), arq);
-        std::fclose(arq);
-    }
-}
-
 double Cpu() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 long PicoKb()
@@ -199,7 +198,7 @@ int VelocidadeVariada()
             std::fprintf(stderr, "quadro %d: %.1f ms %s\n", i, quadros.back(), b.Texto.c_str());
         }
         if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr) {
-            SalvaPgm(std::string(pasta) + "/quadro" + std::to_string(i) + ".pgm", f.Imagem);
+            (void)cmc7::sintetico::GravaPgm(std::string(pasta) + "/quadro" + std::to_string(i) + ".pgm", f.Imagem);
         }
         quadrosLidos += b.Lida() ? 1 : 0;
         c.RotacaoGraus += r.Entre(-1, 1);
@@ -363,6 +362,11 @@ int main(int argc, char** argv)
              c.Bitonal = true;
              c.DesfoqueMm = 0.03;
          }},
+        // A phone's picture made smaller by an app that samples rather
+        // than averages (the nearest pixel, or the four around), as web and
+        // messaging copies often are: strokes sharp, some dropped or doubled.
+        {"foto reduzida por amostragem, 100–150 dpi, JPEG 60–90", [](Cena& c, Aleatorio& r) { Amostrada(c, r, 100, 150); }},
+        {"foto reduzida por amostragem, 85 dpi, JPEG 60–90", [](Cena& c, Aleatorio& r) { Amostrada(c, r, 85, 85); }},
     };
 
     std::printf("| caso | exatas | rejeitadas | erradas | caracteres errados com confiança | ms por imagem |\n");
@@ -403,7 +407,7 @@ int main(int argc, char** argv)
             }
             if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
                 // The pictures not read, as PGM, to look at.
-                SalvaPgm(std::string(pasta) + "/linha" + std::to_string(l) + "-" + std::to_string(i) + ".pgm", f.Imagem);
+                (void)cmc7::sintetico::GravaPgm(std::string(pasta) + "/linha" + std::to_string(l) + "-" + std::to_string(i) + ".pgm", f.Imagem);
             }
             if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr && !(b.Lida() && b.Texto == c.Banda)) {
                 std::fprintf(stderr, "%s #%d seed %u\n  %s\n  %s  %s\n", linhas[l].nome, i, c.Semente, c.Banda.c_str(),

@@ -826,9 +826,21 @@ double Passo(const std::vector<float>& bruto, double altura)
     }
     std::vector<float> perfil(bruto.size());
     {
+        // Ink counted up to half the band's strong ink: how much of a
+        // character's strokes a picture made smaller by sampling keeps
+        // swings from one character to the next, in a beat that otherwise
+        // repeats better than the characters do.
+        std::vector<float> tinta(bruto.size());
+        for (std::size_t u = 0; u < bruto.size(); ++u) {
+            tinta[u] = 255.0f - bruto[u];
+        }
+        std::vector<float> ordem = tinta;
+        const std::size_t q = ordem.size() * 95 / 100;
+        std::nth_element(ordem.begin(), ordem.begin() + static_cast<std::ptrdiff_t>(q), ordem.end());
+        const float teto = std::max(1.0f, 0.5f * ordem[q]);
         std::vector<double> acum(bruto.size() + 1, 0.0);
         for (std::size_t u = 0; u < bruto.size(); ++u) {
-            acum[u + 1] = acum[u] + bruto[u];
+            acum[u + 1] = acum[u] + std::min(tinta[u], teto);
         }
         const int raio = std::max(1, static_cast<int>(0.12 * altura));
         for (int u = 0; u < n; ++u) {
@@ -1353,12 +1365,40 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
         const float tintaTipica = ordemTinta[ordemTinta.size() / 2];
         // Strokes resolved (about 175 dpi and up) that lean to a digit
         // without taking it, yet clearly: read so in nearly every slice,
-        // and fitting as well as the band's usual.  The outline does not
-        // read another digit over them (a symbol it may, as the band's
-        // layout then checks where it stands).
-        const auto leOutroDigito = [&](const Leitura1& r, char contorno) {
-            return resolucao >= 0.75f && traco::EhDigito(r.caractere) && traco::EhDigito(contorno) && r.caractere != contorno &&
-                   std::count(r.fatias.begin(), r.fatias.end(), r.caractere) >= 5 && r.nota >= 0.9f * tipica;
+        // and fitting as well as the band's usual.  Or, half resolved
+        // (about 150 dpi and up), read so with full confidence in every
+        // slice and fitting at least as well as the band's usual.  The
+        // outline does not read another digit over them (a symbol it may,
+        // as the band's layout then checks where it stands).
+        const auto leOutroDigito = [&](const Leitura1& r, float confiancaTracos, char contorno) {
+            if (!traco::EhDigito(r.caractere) || !traco::EhDigito(contorno) || r.caractere == contorno) {
+                return false;
+            }
+            const auto fatias = std::count(r.fatias.begin(), r.fatias.end(), r.caractere);
+            return (resolucao >= 0.75f && fatias >= 5 && r.nota >= 0.9f * tipica) ||
+                   (resolucao >= 0.4f && fatias == Fatias && confiancaTracos >= 0.99f && r.nota >= tipica);
+        };
+        // A place a quarter of a pitch or more off the pitch from its
+        // nearest characters either side, blanks passed over (runs of
+        // merged characters shared out badly): its outline grid holds parts
+        // of two characters, and may look like a third.
+        const auto foraDoPasso = [&](std::size_t q) {
+            const auto meio = [&](std::size_t v) { return (lugares[v].primeiro + lugares[v].ultimo) / 2; };
+            const auto vazio = [&](std::size_t v) {
+                return tinta[v] < 0.25f * tintaTipica || (contornos[v].caractere == '?' && contornos[v].probabilidade >= 0.95f);
+            };
+            const auto longe = [&](std::size_t v) {
+                const double distancia = std::abs(meio(v) - meio(q));
+                return std::abs(distancia - std::max(1.0, std::round(distancia / passo)) * passo) > 0.25 * passo;
+            };
+            std::size_t antes = q, depois = q + 1;
+            while (antes > 0 && vazio(antes - 1)) {
+                --antes;
+            }
+            while (depois < lugares.size() && vazio(depois)) {
+                ++depois;
+            }
+            return (antes > 0 && longe(antes - 1)) || (depois < lugares.size() && longe(depois));
         };
         std::vector<Leitura1> finais(lidas.begin() + static_cast<std::ptrdiff_t>(ini), lidas.begin() + static_cast<std::ptrdiff_t>(fim));
         // A line whose strokes read most of its characters is a band; one
@@ -1402,12 +1442,15 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
             const auto riscadaMasLegivel = [&]() {
                 // Only where the outline grid would doubt the strokes.
                 const bool duvida = (o.caractere != r.caractere && o.probabilidade >= 0.5f) || ProbabilidadeDe(o, r.caractere) < 0.25f;
-                if (!duvida || r.confianca < ConfiancaMinima || r.nota < 0.8f * tipica ||
-                    (o.caractere != r.caractere && o.probabilidade >= 0.95f)) {
+                if (!duvida || r.confianca < ConfiancaMinima || r.nota < 0.7f * tipica ||
+                    (o.caractere != r.caractere && o.caractere != '?' && o.probabilidade >= 0.95f)) {
                     return false;
                 }
+                // The line dims some of the strokes' rows: a fit below the
+                // band's usual will do where their outline fits exactly.
                 const TracosEContorno t = tracosEContorno(lugares[ini + k], sentido, r);
-                return t.linhasRiscadas > 0 && t.melhor == r.caractere && t.erro <= 0.05f && t.erro < t.erroSegundo;
+                return t.linhasRiscadas > 0 && t.melhor == r.caractere && t.erro <= (r.nota >= 0.8f * tipica ? 0.05f : 0.01f) &&
+                       t.erro < t.erroSegundo;
             };
             if ((r.confianca >= 0.75f && r.nota >= 0.9f * tipica && o.probabilidade < 0.95f && k > 0 &&
                  k + 1 < finais.size() && lidaEmVoltaDaLinha(lugares[ini + k], sentido, r)) ||
@@ -1427,7 +1470,7 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
                 } else {
                     r.confianca *= std::clamp(ProbabilidadeDe(o, r.caractere) * 4.0f, 0.0f, 1.0f);
                 }
-            } else if (o.caractere != '?' && !leOutroDigito(r, o.caractere) &&
+            } else if (o.caractere != '?' && !leOutroDigito(r, lidas[ini + k].confianca, o.caractere) && !foraDoPasso(ini + k) &&
                        (resolucao < 1.0f || nitidez >= 0.6f || nitidezFatias >= 0.6f || traco::EhSimbolo(o.caractere))) {
                 // Where the strokes lean to the same character without
                 // taking it, the two ways' confidences add up; where they

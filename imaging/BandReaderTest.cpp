@@ -154,6 +154,10 @@ TEST(Reader, ReadsThroughDegradations)
         // Pictures as they circulate: strokes merged, only the outlines left.
         {"150 dpi", [](Cena& c) { c.Dpi = 150; c.DesfoqueMm = 0.05; }},
         {"100 dpi", [](Cena& c) { c.Dpi = 100; c.DesfoqueMm = 0.05; }},
+        // A phone's picture made smaller by sampling, not averaging: strokes
+        // kept sharp, some dropped and some doubled.
+        {"100 dpi, sampled from 400", [](Cena& c) { c.Dpi = 100; c.DpiCamera = 400; c.DesfoqueMm = 0.06; c.ComoReduz = cmc7::sintetico::Reducao::Vizinho; }},
+        {"120 dpi, sampled from 330", [](Cena& c) { c.Dpi = 120; c.DpiCamera = 330; c.DesfoqueMm = 0.06; c.ComoReduz = cmc7::sintetico::Reducao::Bilinear; }},
         // Printed without the blank positions.
         {"no blank positions", [](Cena& c) { c.Brancos = false; }},
     };
@@ -444,6 +448,40 @@ TEST(Reader, ReasonsNameTheUncertainPlaces)
     EXPECT_FALSE(b.Lida());
     EXPECT_EQ(MotivoLeitura(b),
               "os símbolos não estão nos lugares da banda impressa (<8 dígitos<10 dígitos>12 dígitos:)");
+}
+
+TEST(Reader, ReadsPicturesMadeSmallerBySampling)
+{
+    // Web and messaging copies of a phone's picture, made smaller by
+    // taking the nearest pixel or the four around rather than averaging:
+    // strokes drop out or double.  Read from 100 dpi; at 85 dpi some
+    // characters may be uncertain, never another.
+    cmc7::sintetico::Aleatorio r(2024);
+    for (int i = 0; i < 16; ++i) {
+        Cena c;
+        c.Cheque = i % 4 == 0;
+        c.Semente = r.Proximo();
+        c.Dpi = i < 8 ? r.Entre(100, 150) : 85;
+        c.DpiCamera = r.Entre(250, 450);
+        c.ComoReduz = i % 2 == 0 ? cmc7::sintetico::Reducao::Vizinho : cmc7::sintetico::Reducao::Bilinear;
+        c.DesfoqueMm = r.Entre(0.04, 0.09);
+        c.Ruido = 3;
+        c.RotacaoGraus = r.Entre(-3, 3);
+        SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(c.Dpi) + " dpi from " + std::to_string(c.DpiCamera));
+        const cmc7::sintetico::Figura f = Gera(c);
+        const BandaLida b = LeBandaImagem(f.Imagem.view());
+        if (c.Dpi >= 100) {
+            EXPECT_EQ(b.Texto, c.Banda) << MotivoLeitura(b);
+            // The corners as drawn, carried through the reduction.
+            for (std::size_t k = 0; k < 4 && b.Lida(); ++k) {
+                EXPECT_NEAR(b.Cantos[k].x, f.Cantos[k].x, 2.0) << "corner " << k;
+                EXPECT_NEAR(b.Cantos[k].y, f.Cantos[k].y, 2.0) << "corner " << k;
+            }
+        } else if (b.Texto.size() == c.Banda.size()) {
+            SoCertasOuIncertas(b.Texto, c.Banda);
+        }
+        NuncaErrada(b, c.Banda);
+    }
 }
 
 TEST(Reader, NoWrongBandAcrossGeneratedCheques)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -260,8 +261,88 @@ void TextoEManuscrito(Papel& p, Aleatorio& rnd, double largura)
 
 } // namespace
 
+bool GravaPgm(const std::string& caminho, const GrayImage& img)
+{
+    std::FILE* f = std::fopen(caminho.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool ok = std::fprintf(f, "P5\n%d %d\n255\n", img.width, img.height) > 0 &&
+                    std::fwrite(img.pixels.data(), 1, img.pixels.size(), f) == img.pixels.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<float> Reduz(const std::vector<float>& px, int w0, int h0, int w, int h, Reducao como)
+{
+    std::vector<float> saida(static_cast<std::size_t>(std::max(0, w)) * static_cast<std::size_t>(std::max(0, h)), 255.0f);
+    if (w <= 0 || h <= 0 || w0 <= 0 || h0 <= 0) {
+        return saida;
+    }
+    const double kx = static_cast<double>(w0) / w, ky = static_cast<double>(h0) / h;
+    const auto em = [&](int x, int y) {
+        return static_cast<double>(px[static_cast<std::size_t>(std::clamp(y, 0, h0 - 1)) * static_cast<std::size_t>(w0) +
+                                      static_cast<std::size_t>(std::clamp(x, 0, w0 - 1))]);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            switch (como) {
+            case Reducao::Vizinho:
+                v = em(static_cast<int>((x + 0.5) * kx), static_cast<int>((y + 0.5) * ky));
+                break;
+            case Reducao::Bilinear: {
+                const double sx = std::max(0.0, (x + 0.5) * kx - 0.5), sy = std::max(0.0, (y + 0.5) * ky - 0.5);
+                const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+                const double fx = sx - x0, fy = sy - y0;
+                v = (em(x0, y0) * (1 - fx) + em(x0 + 1, y0) * fx) * (1 - fy) + (em(x0, y0 + 1) * (1 - fx) + em(x0 + 1, y0 + 1) * fx) * fy;
+                break;
+            }
+            case Reducao::PorArea: {
+                const double x0 = x * kx, x1 = (x + 1) * kx, y0 = y * ky, y1 = (y + 1) * ky;
+                double soma = 0, area = 0;
+                for (int sy = static_cast<int>(y0); sy < static_cast<int>(std::ceil(y1)); ++sy) {
+                    const double cy = std::min(y1, sy + 1.0) - std::max(y0, static_cast<double>(sy));
+                    for (int sx = static_cast<int>(x0); sx < static_cast<int>(std::ceil(x1)); ++sx) {
+                        const double c = cy * (std::min(x1, sx + 1.0) - std::max(x0, static_cast<double>(sx)));
+                        soma += c * em(sx, sy), area += c;
+                    }
+                }
+                v = soma / area;
+                break;
+            }
+            }
+            saida[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = static_cast<float>(v);
+        }
+    }
+    return saida;
+}
+
 Figura Gera(const Cena& cena)
 {
+    if (cena.DpiCamera > cena.Dpi && cena.Dpi > 0) {
+        // Taken at the camera's resolution, then made smaller.
+        const double f = cena.Dpi / cena.DpiCamera;
+        Cena grande = cena;
+        grande.Dpi = cena.DpiCamera;
+        grande.DpiCamera = 0;
+        grande.Largura = static_cast<int>(std::lround(cena.Largura / f));
+        grande.Altura = static_cast<int>(std::lround(cena.Altura / f));
+        Figura fig = Gera(grande);
+        const int w = cena.Largura > 0 ? cena.Largura : std::max(1, static_cast<int>(std::lround(fig.Imagem.width * f)));
+        const int h = cena.Altura > 0 ? cena.Altura : std::max(1, static_cast<int>(std::lround(fig.Imagem.height * f)));
+        const double fx = static_cast<double>(w) / fig.Imagem.width, fy = static_cast<double>(h) / fig.Imagem.height;
+        const std::vector<float> px = Reduz(std::vector<float>(fig.Imagem.pixels.begin(), fig.Imagem.pixels.end()), fig.Imagem.width,
+                                            fig.Imagem.height, w, h, cena.ComoReduz);
+        fig.Imagem = GrayImage(w, h);
+        for (std::size_t i = 0; i < px.size(); ++i) {
+            fig.Imagem.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::lround(px[i]), 0L, 255L));
+        }
+        for (Ponto& p : fig.Cantos) {
+            p.x *= fx, p.y *= fy;
+        }
+        return fig;
+    }
+
     Aleatorio rnd(cena.Semente);
     const std::string posicoes = cena.Brancos ? TCMC7::PosicoesImpressas(cena.Banda) : cena.Banda;
     const std::size_t n = posicoes.size();

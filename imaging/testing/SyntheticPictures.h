@@ -17,6 +17,13 @@
 
 namespace cmc7::sintetico {
 
+// How a picture is made smaller, as the apps that send and keep pictures
+// do it: averaging each new pixel's area, or sampling the old picture at
+// each new pixel's centre (the nearest pixel, or the four around it
+// weighed by distance), which keeps strokes sharp but drops or doubles
+// some of them.
+enum class Reducao { PorArea, Vizinho, Bilinear };
+
 struct Cena {
     std::string Banda = "<23728624<0480001735>900009826421:";
     double Dpi = 300;               // pixels per inch on the paper
@@ -36,6 +43,8 @@ struct Cena {
     bool Contornos = true;          // strokes cut to each character's outline
     bool Impressao = true;          // print varies: ink spread, cut depth, a slight scale
     int Largura = 0, Altura = 0;    // the picture's size; 0: the cheque's extent plus a margin
+    double DpiCamera = 0;           // above Dpi: taken at this resolution, then made smaller to Dpi
+    Reducao ComoReduz = Reducao::PorArea;
     std::uint32_t Semente = 1;
 };
 
@@ -46,6 +55,13 @@ struct Figura {
 
 // The picture of a scene.  The band text must be drawable.
 Figura Gera(const Cena& cena);
+
+// A w0 x h0 raster of grey values made w x h (each no larger) the way asked.
+std::vector<float> Reduz(const std::vector<float>& px, int w0, int h0, int w, int h, Reducao como);
+
+// Writes the picture as binary PGM, which every picture tool reads; false
+// where the file could not be written whole.
+bool GravaPgm(const std::string& caminho, const GrayImage& img);
 
 // A gaussian blur of `sigma` pixels over a w x h raster of grey values, in
 // place (edges repeated).
