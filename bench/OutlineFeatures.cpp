@@ -79,6 +79,16 @@ void Coleta(std::FILE* saida, const cmc7::GrayImage& img, const std::string& tex
     }
 }
 
+// A generated band, through JPEG where the draw says so, collected.
+void ColetaFaixa(std::FILE* saida, const cmc7::sintetico::Cena& c, Aleatorio& rnd, double fracaoJpeg, Contagem& n)
+{
+    cmc7::GrayImage img = cmc7::sintetico::Gera(c).Imagem;
+    if (rnd.Uniforme() < fracaoJpeg) {
+        img = cmc7::bench::PeloJpeg(std::move(img), static_cast<int>(rnd.Entre(55, 92)));
+    }
+    Coleta(saida, img, c.Banda, n);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,11 +139,7 @@ int main(int argc, char** argv)
         c.Fundo = rnd.Uniforme() < 0.15;
         c.TracosQuebrados = rnd.Uniforme() < 0.3 ? 0.2 : 0.0;
         c.Semente = rnd.Proximo();
-        cmc7::GrayImage img = cmc7::sintetico::Gera(c).Imagem;
-        if (rnd.Uniforme() < 0.3) {
-            img = cmc7::bench::PeloJpeg(std::move(img), static_cast<int>(rnd.Entre(55, 92)));
-        }
-        Coleta(saida, img, c.Banda, n);
+        ColetaFaixa(saida, c, rnd, 0.3, n);
     }
     // Pictures made smaller by sampling, not averaging, as apps do: the
     // font lines once more each, and bands taken at a camera's resolution.
@@ -167,11 +173,7 @@ int main(int argc, char** argv)
         c.LinhaCaneta = amostradas.Uniforme() < 0.1;
         c.Fundo = amostradas.Uniforme() < 0.15;
         c.Semente = amostradas.Proximo();
-        cmc7::GrayImage img = cmc7::sintetico::Gera(c).Imagem;
-        if (amostradas.Uniforme() < 0.6) {
-            img = cmc7::bench::PeloJpeg(std::move(img), static_cast<int>(amostradas.Entre(55, 92)));
-        }
-        Coleta(saida, img, c.Banda, n);
+        ColetaFaixa(saida, c, amostradas, 0.6, n);
     }
     std::fclose(saida);
     std::fprintf(stderr, "%ld imagens, %ld usadas, %ld caracteres\n", n.imagens, n.usadas, n.caracteres);

@@ -107,7 +107,6 @@ cmc7::GrayImage PeloArquivo(const cmc7::GrayImage& img, int jpeg)
 }
 #endif
 
-// A picture written as PGM, to look at.
 double Cpu() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 long PicoKb()

@@ -1378,15 +1378,17 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
             return (resolucao >= 0.75f && fatias >= 5 && r.nota >= 0.9f * tipica) ||
                    (resolucao >= 0.4f && fatias == Fatias && confiancaTracos >= 0.99f && r.nota >= tipica);
         };
+        // A place with next to no ink, and one whose outline is surely no
+        // character.
+        const auto semTinta = [&](std::size_t v) { return tinta[v] < 0.25f * tintaTipica; };
+        const auto contornoVazio = [&](std::size_t v) { return contornos[v].caractere == '?' && contornos[v].probabilidade >= 0.95f; };
         // A place a quarter of a pitch or more off the pitch from its
         // nearest characters either side, blanks passed over (runs of
         // merged characters shared out badly): its outline grid holds parts
         // of two characters, and may look like a third.
         const auto foraDoPasso = [&](std::size_t q) {
             const auto meio = [&](std::size_t v) { return (lugares[v].primeiro + lugares[v].ultimo) / 2; };
-            const auto vazio = [&](std::size_t v) {
-                return tinta[v] < 0.25f * tintaTipica || (contornos[v].caractere == '?' && contornos[v].probabilidade >= 0.95f);
-            };
+            const auto vazio = [&](std::size_t v) { return semTinta(v) || contornoVazio(v); };
             const auto longe = [&](std::size_t v) {
                 const double distancia = std::abs(meio(v) - meio(q));
                 return std::abs(distancia - std::max(1.0, std::round(distancia / passo)) * passo) > 0.25 * passo;
@@ -1419,10 +1421,7 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
             // Or a place whose strokes read nothing and whose outline is
             // surely no character: below about 130 dpi merged strokes vary
             // little too, and a blank's JPEG noise can vary as much.
-            const LeituraContorno& vazio = contornos[ini + k];
-            branco[k] = tinta[ini + k] < 0.25f * tintaTipica ||
-                        (ModeloContornoTreinado() && r.confianca < ConfiancaMinima && vazio.caractere == '?' &&
-                         vazio.probabilidade >= 0.95f);
+            branco[k] = semTinta(ini + k) || (ModeloContornoTreinado() && r.confianca < ConfiancaMinima && contornoVazio(ini + k));
             if (branco[k] || !ModeloContornoTreinado()) {
                 continue;
             }
