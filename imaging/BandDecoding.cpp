@@ -113,6 +113,15 @@ struct Moldura {
     double Base(double u) const { return b0 + b1 * u; }
 };
 
+// Whether two frames of one line put an edge of the band over a pixel apart
+// at either end.
+bool Difere(const Moldura& a, const Moldura& b)
+{
+    const double d = std::max({std::abs(a.Topo(a.u0) - b.Topo(a.u0)), std::abs(a.Topo(a.u1) - b.Topo(a.u1)),
+                               std::abs(a.Base(a.u0) - b.Base(a.u0)), std::abs(a.Base(a.u1) - b.Base(a.u1))});
+    return d > 1.0;
+}
+
 // Where the line crosses the picture: the u range inside it.
 bool Corta(ImageView img, const Moldura& m, double& umin, double& umax)
 {
@@ -134,24 +143,61 @@ bool Corta(ImageView img, const Moldura& m, double& umin, double& umax)
     return umax - umin > 8;
 }
 
-// Least-squares line y = a + b x with weights, dropping outliers once.
-bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w, double& a, double& b)
+// The line most of the weight lies close to (within 1.5 pixels), of the
+// lines through two of the points; false when no two stand apart.
+bool Consenso(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w, double& a, double& b)
+{
+    const std::size_t n = x.size();
+    // Over 40 points, pairs are drawn from every few of them.
+    const std::size_t passo = std::max<std::size_t>(1, (n + 39) / 40);
+    double melhor = 0;
+    for (std::size_t i = 0; i < n; i += passo) {
+        for (std::size_t j = i + passo; j < n; j += passo) {
+            if (std::abs(x[j] - x[i]) < 1e-6 || w[i] <= 0 || w[j] <= 0) {
+                continue;
+            }
+            const double bb = (y[j] - y[i]) / (x[j] - x[i]), aa = y[i] - bb * x[i];
+            double perto = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                perto += std::abs(y[k] - aa - bb * x[k]) <= 1.5 ? w[k] : 0.0;
+            }
+            if (perto > melhor) {
+                melhor = perto, a = aa, b = bb;
+            }
+        }
+    }
+    return melhor > 0;
+}
+
+// Least-squares line y = a + b x with weights, dropping outliers once: the
+// points far from a first least-squares fit, or with porConsenso from the
+// line most of them agree on (see Consenso).  A run of points off to one
+// side at one end tilts the first but not the second; a long straight run
+// off the rest (a pen line along the band's edge) may lead the second.
+bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w, double& a, double& b,
+            bool porConsenso = false)
 {
     std::vector<double> peso(w);
     for (int volta = 0; volta < 2; ++volta) {
-        double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            sw += peso[i], sx += peso[i] * x[i], sy += peso[i] * y[i];
-            sxx += peso[i] * x[i] * x[i], sxy += peso[i] * x[i] * y[i];
-        }
-        if (sw <= 0) {
-            return false;
-        }
-        const double det = sw * sxx - sx * sx;
-        if (std::abs(det) < 1e-9 * sw * sw) {
-            b = 0, a = sy / sw;
+        if (volta == 0 && porConsenso) {
+            if (!Consenso(x, y, peso, a, b)) {
+                return false;
+            }
         } else {
-            b = (sw * sxy - sx * sy) / det, a = (sy - b * sx) / sw;
+            double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                sw += peso[i], sx += peso[i] * x[i], sy += peso[i] * y[i];
+                sxx += peso[i] * x[i] * x[i], sxy += peso[i] * x[i] * y[i];
+            }
+            if (sw <= 0) {
+                return false;
+            }
+            const double det = sw * sxx - sx * sx;
+            if (std::abs(det) < 1e-9 * sw * sw) {
+                b = 0, a = sy / sw;
+            } else {
+                b = (sw * sxy - sx * sy) / det, a = (sy - b * sx) / sw;
+            }
         }
         if (volta == 1) {
             break;
@@ -175,7 +221,10 @@ bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const st
 
 // Finds the band's top and bottom along the line and its extent, within
 // alcance of the candidate's centre when given.
-bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0)
+//
+// With porConsenso, the same frame with its edges fitted by consensus
+// (see Ajusta) is given there too.
+bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, Moldura* porConsenso = nullptr)
 {
     m.cx = c.cx, m.cy = c.cy, m.dx = c.dx, m.dy = c.dy, m.nx = -c.dy, m.ny = c.dx;
     double umin = 0, umax = 0;
@@ -308,6 +357,17 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0)
     }
     m.u0 = umin + melhorIni * pedaco * grao;
     m.u1 = umin + (melhorFim + 1) * pedaco * grao;
+    if (porConsenso != nullptr) {
+        // Kept only as a band within the strip, about as tall at both ends.
+        Moldura& o = *porConsenso;
+        o = m;
+        const bool ajustada = Ajusta(x, yt, w, o.a0, o.a1, true) && Ajusta(x, yb, w, o.b0, o.b1, true);
+        const double c0 = o.Base(o.u0) - o.Topo(o.u0), c1 = o.Base(o.u1) - o.Topo(o.u1);
+        const double borda = std::max({std::abs(o.Topo(o.u0)), std::abs(o.Base(o.u0)), std::abs(o.Topo(o.u1)), std::abs(o.Base(o.u1))});
+        if (!ajustada || !(std::min(c0, c1) >= 3 && std::max(c0, c1) <= 1.4 * std::min(c0, c1) && borda <= m.meia)) {
+            o = m;
+        }
+    }
     // The band is about as tall at one end as at the other (a photo taken
     // askew changes that by a little).  Where the two fits make it far
     // taller at one end, one of them followed strokes cut short over a
@@ -964,7 +1024,7 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
     const double margem = 1.2 * altura;
     const double ua = m.u0 - margem;
     const int nu = static_cast<int>((m.u1 + margem - ua) / du);
-    if (nu < 8) {
+    if (!(altura >= 3) || nu < 8) {
         return saida;
     }
     // The straightened strip, rows from near the strokes' top to near
@@ -1641,16 +1701,18 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
     return saida;
 }
 
-Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
+Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras molduras)
 {
-    Moldura m{};
-    if (!Refina(img, candidato, m)) {
+    const bool outras = molduras == Molduras::Outras;
+    Moldura m{}, mc{};
+    if (!Refina(img, candidato, m, 0, outras ? &mc : nullptr)) {
         return {};
     }
     // A candidate found on part of the band (a short piece, its way a
     // little off) loses the band's far ends outside its strip: look again
     // along the line the band's own top and bottom give, while that finds
     // more of it, or straightens a way clearly off.
+    std::vector<Moldura> tentadas;
     for (int volta = 0; volta < 2; ++volta) {
         const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
         // Only where the band nears the strip's edge at an end of the run:
@@ -1663,15 +1725,54 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato)
         const double dx = m.dx + inclina * m.nx, dy = m.dy + inclina * m.ny, n = std::hypot(dx, dy);
         Candidato c = candidato;
         c.cx = centro.x, c.cy = centro.y, c.dx = dx / n, c.dy = dy / n;
-        Moldura outra{};
+        Moldura outra{}, outraC{};
         const double antes = m.u1 - m.u0;
-        if (!Refina(img, c, outra, 2.5 * antes) || !(outra.u1 - outra.u0 > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
+        if (!Refina(img, c, outra, 2.5 * antes, outras ? &outraC : nullptr)) {
             break;
         }
-        m = outra;
+        const double depois = outra.u1 - outra.u0;
+        if (!(depois > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
+            // Looked at again: where the way drifts across the band by more
+            // than its height, the straightened frame (and its edges fitted
+            // by consensus), though it finds no more of the band.  A pen
+            // line along the band bends the piece the candidate came from.
+            const double altura = (m.Base(m.u0) - m.Topo(m.u0) + m.Base(m.u1) - m.Topo(m.u1)) / 2;
+            if (outras && depois > 0.95 * antes && std::abs(inclina) * antes > altura) {
+                tentadas.push_back(outra);
+                if (Difere(outraC, outra)) {
+                    tentadas.push_back(outraC);
+                }
+            }
+            break;
+        }
+        m = outra, mc = outraC;
     }
     double passo = 0;
-    Decodificada saida = DecodificaMoldura(img, candidato, m, passo);
+    Decodificada saida;
+    if (!outras) {
+        saida = DecodificaMoldura(img, candidato, m, passo);
+    } else {
+        // Looked at again: the frame with its edges fitted by consensus,
+        // where it differs by over a pixel at an end.  Pieces of the band
+        // seen only down to a cut in its characters' outlines, gathered
+        // near one end, tilt the plain fit.
+        if (Difere(mc, m)) {
+            tentadas.insert(tentadas.begin(), mc);
+        }
+        for (const Moldura& t : tentadas) {
+            double outroPasso = 0;
+            Decodificada d = DecodificaMoldura(img, candidato, t, outroPasso);
+            if (d.Encontrada && d.Qualidade > saida.Qualidade) {
+                saida = std::move(d), m = t, passo = outroPasso;
+            }
+            if (saida.Qualidade >= 1000) {
+                break;
+            }
+        }
+        if (!saida.Encontrada) {
+            return {};
+        }
+    }
     // A band is about 0.9 of a character pitch tall.  Where it was found
     // far thinner at an end (a thick line along its edge taken for the
     // edge, a stretch of characters cut short on both edges), and most of

@@ -91,9 +91,15 @@ BandaLida Procura(ImageView imagem, bool ampliar)
 {
     leitor::Decodificada melhor;
     std::vector<leitor::Decodificada> lidas;
+    std::vector<leitor::Candidato> fortes; // the two strongest lines of each look
     const bool pequena = ampliar && static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
     for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
-        for (const leitor::Candidato& c : leitor::ProcuraCandidatos(imagem, 10, volta == 1)) {
+        const std::vector<leitor::Candidato> candidatos = leitor::ProcuraCandidatos(imagem, 10, volta == 1);
+        for (std::size_t i = 0; i < candidatos.size(); ++i) {
+            const leitor::Candidato& c = candidatos[i];
+            if (i < 2) {
+                fortes.push_back(c);
+            }
             leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
             if (!d.Encontrada) {
                 continue;
@@ -115,6 +121,14 @@ BandaLida Procura(ImageView imagem, bool ampliar)
             if (Junta(melhor, d) && melhor.Qualidade >= 1000) {
                 break;
             }
+        }
+    }
+    // Still no whole band: the strongest lines are read again in frames
+    // fitted other ways.  Not on a camera frame, with the next one coming.
+    for (std::size_t i = 0; i < fortes.size() && melhor.Qualidade < 1000 && ampliar; ++i) {
+        leitor::Decodificada d = leitor::DecodificaLinha(imagem, fortes[i], leitor::Molduras::Outras);
+        if (d.Encontrada && d.Qualidade > melhor.Qualidade) {
+            std::swap(melhor, d);
         }
     }
     return Resultado(std::move(melhor));

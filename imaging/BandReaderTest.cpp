@@ -94,6 +94,11 @@ TEST(Reader, BitonalScansKeepTheBandsEndsAndNoWrongCharacter)
     // - A band alone whose top edge was once fitted along the cut tops of
     //   its last characters, the band taken half as tall there: their
     //   outlines misread, the ':' taken for a '<'.
+    // - Three bands alone where over a stretch near one end the walk
+    //   across the band stopped at a cut through its characters, so the
+    //   edges fitted to all the pieces came out tilted: characters lost,
+    //   or no band found.  Edges fitted to what most pieces agree on read
+    //   them.
     struct Caso {
         std::uint32_t semente;
         double rotacao;
@@ -106,6 +111,9 @@ TEST(Reader, BitonalScansKeepTheBandsEndsAndNoWrongCharacter)
         {3125730215u, -1.3480753898620605, "<75190822<7225874225>798879268054:", true, false},
         {4270087390u, 2.0371785163879395, "<29112860<2139591735>936632180661:", true, false},
         {3790111342u, 1.6174095869064331, "<65344607<3574905665>852432300532:", false, true},
+        {2887527454u, -2.3817551136016846, "<07140230<8294572165>959301940991:", false, true},
+        {2810851694u, 2.0002176761627197, "<34325888<7853132805>632301525773:", false, true},
+        {3213066103u, 2.1990162134170532, "<92238711<7166661345>631823392217:", false, true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.banda);
@@ -184,8 +192,11 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
     // character (a symbol, a digit beside a blank) whose strokes' profiles
     // the line spoilt, or whose outline grid it made unsure: the outline
     // the strokes themselves show, the rows the line crosses left out,
-    // reads them.  In the last three, a thick line along the band's edge
+    // reads them.  In the next three, a thick line along the band's edge
     // was taken for the edge, the band found a third thinner at one end.
+    // In the last, the line runs along the band's middle from end to end:
+    // the piece of the band the search found was bent by it, its way off
+    // by 1.6 degrees, and the band was not found.
     const std::vector<std::pair<std::uint32_t, std::string>> cheques = {
         {3353608599u, "<22129821<6611387905>995188428247:"}, {2296261475u, "<18218976<8201388015>499459390417:"},
         {3232538307u, "<26745075<4368049795>527661698525:"}, {4041686090u, "<59819728<0843361315>258299713394:"},
@@ -198,6 +209,7 @@ TEST(Reader, ReadsPastAPenLineAcrossTheBand)
         {3046041548u, "<28982566<6987534835>940147199372:"}, {3923762918u, "<30646978<0928487395>058976492197:"},
         {595708912u, "<00371458<6764458945>070317595471:"}, {1617011771u, "<69129124<3229019485>031804800352:"},
         {392864620u, "<01625523<3449518155>483611393717:"}, {1353954677u, "<10026853<2557492325>495038959656:"},
+        {1947929803u, "<97389301<6091788665>842894642828:"},
     };
     for (const auto& [semente, banda] : cheques) {
         SCOPED_TRACE(banda);

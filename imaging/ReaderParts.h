@@ -45,7 +45,13 @@ struct Decodificada {
     std::vector<GradeContorno> GradesVazias;
 };
 
-Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato);
+// Which frames of the band along the line are read: the one fitted first,
+// or only those fitted other ways where they differ from it (none found:
+// not Encontrada), for a second look at the likeliest lines of a picture
+// where the first read no whole band.
+enum class Molduras { Primeira, Outras };
+
+Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato, Molduras molduras = Molduras::Primeira);
 
 // How good a line's reading is, to choose among candidates: the sum of its
 // characters' confidences, half a point for each end of the band's frame
