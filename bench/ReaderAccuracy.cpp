@@ -22,6 +22,7 @@
 // --memoria: the reader's peak memory on a PGM picture, beyond the decoded
 // picture, in bytes per pixel.
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -151,8 +152,8 @@ int Memoria(const char* caminho)
 int VelocidadeVariada()
 {
     Aleatorio r(77);
-    std::vector<double> cheques, quadros, seguintes;
-    int chequesLidos = 0, quadrosLidos = 0, seguintesLidos = 0;
+    std::vector<double> cheques, quadros, seguintes, vazios;
+    int chequesLidos = 0, quadrosLidos = 0, seguintesLidos = 0, vaziosLidos = 0;
     const auto melhorDe3 = [](const auto& ler) {
         double melhor = 1e300;
         for (int i = 0; i < 3; ++i) {
@@ -207,6 +208,25 @@ int VelocidadeVariada()
         seguintes.push_back(melhorDe3([&] { lida = cmc7::LeBandaImagem(g.Imagem.view(), b).Lida(); }));
         seguintesLidos += lida ? 1 : 0;
     }
+    for (int i = 0; i < 20; ++i) {
+        // A frame without a readable band: the camera over the top of the
+        // cheque (printed lines, handwriting, half of them on a pattern),
+        // the band below the frame or cut by its bottom edge.
+        cmc7::sintetico::Cena c = cmc7::sintetico::QuadroDeCamera(r, BandaAleatoria(r));
+        c.Largura = 0, c.Altura = 0, c.Dpi = r.Entre(250, 330), c.Fundo = i % 2 == 1;
+        const cmc7::sintetico::Figura f = cmc7::sintetico::Gera(c);
+        const int w = std::min(1280, f.Imagem.width - 100), h = std::min(720, f.Imagem.height);
+        const double fundoDaBanda = std::min(f.Cantos[2].y, f.Cantos[3].y);
+        const int y0 = std::clamp(static_cast<int>(fundoDaBanda) - h + (i % 3 == 0 ? -40 : 10), 0, f.Imagem.height - h);
+        cmc7::GrayImage quadro(w, h);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* de = f.Imagem.view().row(y + y0) + 100;
+            std::copy(de, de + w, quadro.row(y));
+        }
+        bool lida = false;
+        vazios.push_back(melhorDe3([&] { lida = cmc7::LeBandaImagem(quadro.view(), cmc7::BandaLida{}).Lida(); }));
+        vaziosLidos += lida ? 1 : 0;
+    }
     std::printf("\n| conjunto | imagens | ms de um núcleo, mediana | a mais lenta | lidas |\n|---|---|---|---|---|\n");
     const auto linha = [](const char* nome, std::vector<double> ms, int lidas) {
         std::sort(ms.begin(), ms.end());
@@ -219,6 +239,7 @@ int VelocidadeVariada()
 #endif
     linha("quadros de 1280 × 720, procurando a banda", quadros, quadrosLidos);
     linha("o quadro seguinte, perto da banda anterior", seguintes, seguintesLidos);
+    linha("quadros de 1280 × 720 sem banda legível", vazios, vaziosLidos);
     return 0;
 }
 

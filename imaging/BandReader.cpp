@@ -83,6 +83,12 @@ bool Junta(leitor::Decodificada& melhor, const leitor::Decodificada& outra)
     return true;
 }
 
+// A camera frame frames the band close, and its lines are tried in the
+// order that puts the band first: a frame without a readable band costs
+// its four strongest lines, not ten, and only the strongest is read again
+// in other frames, as the next camera frame comes.
+constexpr std::size_t LinhasDoQuadro = 4;
+
 // The search over the whole picture.  A small picture (a cheque at 85 to
 // 150 dpi) is searched again at twice its size when no whole band came from
 // the first look, unless it is a camera frame: there the band is framed
@@ -91,13 +97,13 @@ BandaLida Procura(ImageView imagem, bool ampliar)
 {
     leitor::Decodificada melhor;
     std::vector<leitor::Decodificada> lidas;
-    std::vector<leitor::Candidato> fortes; // the two strongest lines of each look
+    std::vector<leitor::Candidato> fortes; // the strongest lines of each look
     const bool pequena = ampliar && static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
     for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
-        const std::vector<leitor::Candidato> candidatos = leitor::ProcuraCandidatos(imagem, 10, volta == 1);
+        const std::vector<leitor::Candidato> candidatos = leitor::ProcuraCandidatos(imagem, ampliar ? 10 : LinhasDoQuadro, volta == 1);
         for (std::size_t i = 0; i < candidatos.size(); ++i) {
             const leitor::Candidato& c = candidatos[i];
-            if (i < 2) {
+            if (i < (ampliar ? 2U : 1U)) {
                 fortes.push_back(c);
             }
             leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
@@ -124,8 +130,8 @@ BandaLida Procura(ImageView imagem, bool ampliar)
         }
     }
     // Still no whole band: the strongest lines are read again in frames
-    // fitted other ways.  Not on a camera frame, with the next one coming.
-    for (std::size_t i = 0; i < fortes.size() && melhor.Qualidade < 1000 && ampliar; ++i) {
+    // fitted other ways.
+    for (std::size_t i = 0; i < fortes.size() && melhor.Qualidade < 1000; ++i) {
         leitor::Decodificada d = leitor::DecodificaLinha(imagem, fortes[i], leitor::Molduras::Outras);
         if (d.Encontrada && d.Qualidade > melhor.Qualidade) {
             std::swap(melhor, d);

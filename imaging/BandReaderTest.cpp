@@ -331,6 +331,31 @@ TEST(Reader, OnCameraFramesTheBandIsTheFirstLineTried)
     }
 }
 
+TEST(Reader, CameraFramesWithAPenLineAlongTheBandAreRead)
+{
+    // A pen line on the cheque stays in every frame: frames where the first
+    // fitted frame of the band loses its opening characters under the line
+    // are read by the strongest line's second look.
+    struct Quadro {
+        double dpi, rotacao, perspectiva, luz, ruido, desfoque;
+        std::uint32_t semente;
+    };
+    const Quadro quadros[] = {
+        {186.42960667610168, 4.7195947170257568, 0.076105732917785648, 0.39493362903594975, 4.8040961027145386, 0.029092500209808352, 2827471658u},
+        {215.28380393981934, -4.7533303499221802, 0.045128674507141114, 0.034370017051696782, 4.84093177318573, 0.023963158130645749, 3216850344u},
+    };
+    for (const Quadro& q : quadros) {
+        SCOPED_TRACE(q.semente);
+        Cena c;
+        c.Largura = 1280, c.Altura = 720, c.Dpi = q.dpi, c.RotacaoGraus = q.rotacao, c.Perspectiva = q.perspectiva;
+        c.Luz = q.luz, c.Ruido = q.ruido, c.DesfoqueMm = q.desfoque, c.Semente = q.semente;
+        c.LinhaCaneta = true;
+        const BandaLida b = LeBandaImagem(Gera(c).Imagem.view(), BandaLida{});
+        EXPECT_TRUE(b.Lida()) << b.Texto << ": " << MotivoLeitura(b);
+        EXPECT_EQ(b.Texto, Banda);
+    }
+}
+
 TEST(Reader, FramesOfAStreamAreReadNearThePreviousBand)
 {
     // The band moves a little between frames; then it leaves the view, and
