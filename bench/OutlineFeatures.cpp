@@ -46,6 +46,15 @@ std::string Digitos(Aleatorio& r, int n)
     return s;
 }
 
+// A band with random fields, drawn last field first (the order the
+// training data was first made in, kept so it stays the same).
+std::string BandaAleatoria(Aleatorio& r)
+{
+    const std::string conta = Digitos(r, 10), cheque = Digitos(r, 6), compe = Digitos(r, 3), agencia = Digitos(r, 4),
+                      banco = Digitos(r, 3);
+    return TCMC7::GeraCMC7(banco, agencia, compe, cheque, conta, "5", "");
+}
+
 struct Contagem {
     long imagens = 0, usadas = 0, caracteres = 0;
 };
@@ -127,7 +136,7 @@ int main(int argc, char** argv)
     }
     for (int i = 0; i < faixas; ++i) {
         cmc7::sintetico::Cena c;
-        c.Banda = TCMC7::GeraCMC7(Digitos(rnd, 3), Digitos(rnd, 4), Digitos(rnd, 3), Digitos(rnd, 6), Digitos(rnd, 10), "5", "");
+        c.Banda = BandaAleatoria(rnd);
         c.Cheque = false;
         c.Dpi = std::exp(rnd.Entre(std::log(80.0), std::log(i % 2 == 0 ? 150.0 : 400.0)));
         c.DesfoqueMm = rnd.Entre(0.02, 0.09);
@@ -160,8 +169,7 @@ int main(int argc, char** argv)
     }
     for (int i = 0; i < faixas / 3; ++i) {
         cmc7::sintetico::Cena c;
-        c.Banda = TCMC7::GeraCMC7(Digitos(amostradas, 3), Digitos(amostradas, 4), Digitos(amostradas, 3), Digitos(amostradas, 6),
-                                  Digitos(amostradas, 10), "5", "");
+        c.Banda = BandaAleatoria(amostradas);
         c.Cheque = false;
         c.Dpi = std::exp(amostradas.Entre(std::log(80.0), std::log(160.0)));
         c.DpiCamera = amostradas.Entre(250, 450);

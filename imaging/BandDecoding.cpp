@@ -111,6 +111,9 @@ struct Moldura {
     Ponto Em(double u, double v) const { return {cx + u * dx + v * nx, cy + u * dy + v * ny}; }
     double Topo(double u) const { return a0 + a1 * u; }
     double Base(double u) const { return b0 + b1 * u; }
+    double Altura(double u) const { return Base(u) - Topo(u); }
+    // How far from the line the band's edges reach at its ends.
+    double Borda() const { return std::max({std::abs(Topo(u0)), std::abs(Base(u0)), std::abs(Topo(u1)), std::abs(Base(u1))}); }
 };
 
 // Whether two frames of one line put an edge of the band over a pixel apart
@@ -362,9 +365,8 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, M
         Moldura& o = *porConsenso;
         o = m;
         const bool ajustada = Ajusta(x, yt, w, o.a0, o.a1, true) && Ajusta(x, yb, w, o.b0, o.b1, true);
-        const double c0 = o.Base(o.u0) - o.Topo(o.u0), c1 = o.Base(o.u1) - o.Topo(o.u1);
-        const double borda = std::max({std::abs(o.Topo(o.u0)), std::abs(o.Base(o.u0)), std::abs(o.Topo(o.u1)), std::abs(o.Base(o.u1))});
-        if (!ajustada || !(std::min(c0, c1) >= 3 && std::max(c0, c1) <= 1.4 * std::min(c0, c1) && borda <= m.meia)) {
+        const double c0 = o.Altura(o.u0), c1 = o.Altura(o.u1);
+        if (!ajustada || !(std::min(c0, c1) >= 3 && std::max(c0, c1) <= 1.4 * std::min(c0, c1) && o.Borda() <= m.meia)) {
             o = m;
         }
     }
@@ -374,7 +376,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, M
     // stretch of the band (a run of characters whose outlines leave the
     // top bare): the edge that fits its pieces more closely gives both
     // their slant.
-    const double h0 = m.Base(m.u0) - m.Topo(m.u0), h1 = m.Base(m.u1) - m.Topo(m.u1);
+    const double h0 = m.Altura(m.u0), h1 = m.Altura(m.u1);
     if (h0 > 1.4 * h1 || h1 > 1.4 * h0) {
         const auto desvio = [&](const std::vector<double>& y, double a, double b) {
             double s = 0, sw = 0;
@@ -394,7 +396,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, M
         (topoMelhor ? m.b0 : m.a0) = resto[resto.size() / 2];
         (topoMelhor ? m.b1 : m.a1) = inclinacao;
     }
-    const double h = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    const double h = m.Altura((m.u0 + m.u1) / 2);
     return h >= 3;
 }
 
@@ -1017,7 +1019,7 @@ double QualidadeDaLeitura(const std::string& texto, double somaConfiancas)
 Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const Moldura& m, double& passoEmPixels)
 {
     Decodificada saida;
-    const double altura = m.Base((m.u0 + m.u1) / 2) - m.Topo((m.u0 + m.u1) / 2);
+    const double altura = m.Altura((m.u0 + m.u1) / 2);
     // Small prints are sampled every half pixel along the band, so the
     // profiles keep the strokes' sub-pixel places.
     const double du = altura < 30 ? 0.5 : 1.0;
@@ -1717,8 +1719,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
         const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
         // Only where the band nears the strip's edge at an end of the run:
         // elsewhere the run ended with the band.
-        const double borda = std::max({std::abs(m.Topo(m.u0)), std::abs(m.Base(m.u0)), std::abs(m.Topo(m.u1)), std::abs(m.Base(m.u1))});
-        if (std::abs(inclina) <= 0.004 || borda < 0.6 * m.meia) {
+        if (std::abs(inclina) <= 0.004 || m.Borda() < 0.6 * m.meia) {
             break;
         }
         const Ponto centro = m.Em(meio, (m.Topo(meio) + m.Base(meio)) / 2);
@@ -1736,7 +1737,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
             // than its height, the straightened frame (and its edges fitted
             // by consensus), though it finds no more of the band.  A pen
             // line along the band bends the piece the candidate came from.
-            const double altura = (m.Base(m.u0) - m.Topo(m.u0) + m.Base(m.u1) - m.Topo(m.u1)) / 2;
+            const double altura = (m.Altura(m.u0) + m.Altura(m.u1)) / 2;
             if (outras && depois > 0.95 * antes && std::abs(inclina) * antes > altura) {
                 tentadas.push_back(outra);
                 if (Difere(outraC, outra)) {
@@ -1780,7 +1781,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
     // top, the bottom or both moved out to that height, the best reading
     // kept.
     const double esperada = 0.9 * passo;
-    const double h0 = m.Base(m.u0) - m.Topo(m.u0), h1 = m.Base(m.u1) - m.Topo(m.u1);
+    const double h0 = m.Altura(m.u0), h1 = m.Altura(m.u1);
     const auto lidas = static_cast<std::size_t>(std::count_if(saida.Confiancas.begin(), saida.Confiancas.end(), [](float c) { return c >= ConfiancaMinima; }));
     if (saida.Qualidade < 1000 && !Coleta.Ativo && std::min(h0, h1) < 0.8 * esperada && 10 * lidas >= 7 * saida.Confiancas.size() &&
         saida.Confiancas.size() >= 20) {
