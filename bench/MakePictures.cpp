@@ -14,7 +14,8 @@
 //     --sem-contornos     strokes at full height, not cut to the outlines
 //     --impressao-exata   the nominal print (no ink spread, cut or scale varied)
 //     --camera N          taken at N dpi, then made smaller to --dpi
-//     --reducao COMO      how: area (default), vizinho or bilinear (sampled, not smoothed)
+//     --reducao COMO      how: area (default), vizinho or bilinear (sampled, not smoothed),
+//                         bicubica or lanczos (an editor's filter, edges sharpened)
 //
 // Prints the band's corners in the picture (x y, reading order).  Writes
 // binary PGM, which every picture tool reads.
@@ -34,7 +35,7 @@ int Uso()
                "  [--rotacao GRAUS] [--perspectiva P] [--desfoque MM] [--ruido N] [--luz L]\n"
                "  [--quebrados F] [--caneta] [--borrado I] [--bitonal] [--largura W] [--altura H]\n"
                "  [--sem-brancos] [--sem-contornos] [--impressao-exata]\n"
-               "  [--camera DPI [--reducao area|vizinho|bilinear]]\n"
+               "  [--camera DPI [--reducao area|vizinho|bilinear|bicubica|lanczos]]\n"
                "  [--semente N] ARQUIVO.pgm\n",
                stderr);
     return 2;
@@ -87,6 +88,10 @@ int main(int argc, char** argv)
                 cena.ComoReduz = cmc7::sintetico::Reducao::Vizinho;
             } else if (como == "bilinear") {
                 cena.ComoReduz = cmc7::sintetico::Reducao::Bilinear;
+            } else if (como == "bicubica") {
+                cena.ComoReduz = cmc7::sintetico::Reducao::Bicubica;
+            } else if (como == "lanczos") {
+                cena.ComoReduz = cmc7::sintetico::Reducao::Lanczos;
             } else {
                 return Uso();
             }

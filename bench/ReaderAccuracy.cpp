@@ -90,6 +90,14 @@ void Amostrada(Cena& c, Aleatorio& r, double de, double ate)
     c.ComoReduz = r.Uniforme() < 0.5 ? cmc7::sintetico::Reducao::Vizinho : cmc7::sintetico::Reducao::Bilinear;
 }
 
+void Filtrada(Cena& c, Aleatorio& r, double de, double ate)
+{
+    Pequena(c, r, de, ate);
+    c.DpiCamera = r.Entre(200, 450);
+    c.DesfoqueMm = r.Entre(0.03, 0.08);
+    c.ComoReduz = r.Uniforme() < 0.5 ? cmc7::sintetico::Reducao::Bicubica : cmc7::sintetico::Reducao::Lanczos;
+}
+
 #ifdef CMC7_BENCH_ARQUIVOS
 // The picture after a trip through a file: encoded, then decoded as any
 // file the tool reads.
@@ -387,6 +395,12 @@ int main(int argc, char** argv)
         // messaging copies often are: strokes sharp, some dropped or doubled.
         {"foto reduzida por amostragem, 100–150 dpi, JPEG 60–90", [](Cena& c, Aleatorio& r) { Amostrada(c, r, 100, 150); }},
         {"foto reduzida por amostragem, 85 dpi, JPEG 60–90", [](Cena& c, Aleatorio& r) { Amostrada(c, r, 85, 85); }},
+        // A scan or a phone's picture made smaller by an image editor or a
+        // library's default filter (bicubic or Lanczos): edges sharpened,
+        // with a light and a dark ring beside each stroke.
+        {"reduzida por filtro (bicúbico ou Lanczos), 100–150 dpi, JPEG 60–90",
+         [](Cena& c, Aleatorio& r) { Filtrada(c, r, 100, 150); }},
+        {"reduzida por filtro (bicúbico ou Lanczos), 85 dpi, JPEG 60–90", [](Cena& c, Aleatorio& r) { Filtrada(c, r, 85, 85); }},
     };
 
     std::printf("| caso | exatas | rejeitadas | erradas | caracteres errados com confiança | ms por imagem |\n");

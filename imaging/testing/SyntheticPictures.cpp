@@ -272,8 +272,59 @@ bool GravaPgm(const std::string& caminho, const GrayImage& img)
     return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+// One axis of a filtered reduction: n0 values a stride apart made n, each
+// new value the filter's weighted sum over the old ones its support
+// covers, stretched by the ratio so that every old value counts.
+void ReduzEixo(const float* de, int n0, std::ptrdiff_t passoDe, float* para, int n, std::ptrdiff_t passoPara, Reducao como)
+{
+    const double k = static_cast<double>(n0) / n, alcance = como == Reducao::Lanczos ? 3.0 : 2.0;
+    const auto filtro = [como](double t) {
+        t = std::abs(t);
+        if (como == Reducao::Lanczos) {
+            if (t < 1e-9) {
+                return 1.0;
+            }
+            if (t >= 3) {
+                return 0.0;
+            }
+            const double pt = std::numbers::pi * t;
+            return 3 * std::sin(pt) * std::sin(pt / 3) / (pt * pt);
+        }
+        constexpr double a = -0.5;  // Keys' cubic, as most editors use
+        return t < 1 ? ((a + 2) * t - (a + 3)) * t * t + 1 : t < 2 ? ((a * t - 5 * a) * t + 8 * a) * t - 4 * a : 0.0;
+    };
+    for (int i = 0; i < n; ++i) {
+        const double centro = (i + 0.5) * k;
+        const int a0 = std::max(0, static_cast<int>(std::floor(centro - alcance * k)));
+        const int a1 = std::min(n0, static_cast<int>(std::ceil(centro + alcance * k)));
+        double soma = 0, pesos = 0;
+        for (int j = a0; j < a1; ++j) {
+            const double p = filtro((j + 0.5 - centro) / k);
+            soma += p * de[j * passoDe], pesos += p;
+        }
+        para[i * passoPara] = static_cast<float>(std::clamp(pesos != 0 ? soma / pesos : 255.0, 0.0, 255.0));
+    }
+}
+
+} // namespace
+
 std::vector<float> Reduz(const std::vector<float>& px, int w0, int h0, int w, int h, Reducao como)
 {
+    if ((como == Reducao::Bicubica || como == Reducao::Lanczos) && w > 0 && h > 0 && w0 > 0 && h0 > 0) {
+        std::vector<float> meio(static_cast<std::size_t>(w) * static_cast<std::size_t>(h0));
+        for (int y = 0; y < h0; ++y) {
+            ReduzEixo(px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w0), w0, 1,
+                      meio.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, 1, como);
+        }
+        std::vector<float> saida(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int x = 0; x < w; ++x) {
+            ReduzEixo(meio.data() + x, h0, w, saida.data() + x, h, w, como);
+        }
+        return saida;
+    }
+
     std::vector<float> saida(static_cast<std::size_t>(std::max(0, w)) * static_cast<std::size_t>(std::max(0, h)), 255.0f);
     if (w <= 0 || h <= 0 || w0 <= 0 || h0 <= 0) {
         return saida;
@@ -297,7 +348,9 @@ std::vector<float> Reduz(const std::vector<float>& px, int w0, int h0, int w, in
                 v = (em(x0, y0) * (1 - fx) + em(x0 + 1, y0) * fx) * (1 - fy) + (em(x0, y0 + 1) * (1 - fx) + em(x0 + 1, y0 + 1) * fx) * fy;
                 break;
             }
-            case Reducao::PorArea: {
+            case Reducao::PorArea:
+            case Reducao::Bicubica:
+            case Reducao::Lanczos: {
                 const double x0 = x * kx, x1 = (x + 1) * kx, y0 = y * ky, y1 = (y + 1) * ky;
                 double soma = 0, area = 0;
                 for (int sy = static_cast<int>(y0); sy < static_cast<int>(std::ceil(y1)); ++sy) {

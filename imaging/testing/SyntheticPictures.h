@@ -21,8 +21,11 @@ namespace cmc7::sintetico {
 // do it: averaging each new pixel's area, or sampling the old picture at
 // each new pixel's centre (the nearest pixel, or the four around it
 // weighed by distance), which keeps strokes sharp but drops or doubles
-// some of them.
-enum class Reducao { PorArea, Vizinho, Bilinear };
+// some of them; or as image editors and libraries do by default, a
+// filter stretched over the old pixels each new one covers (bicubic, or
+// Lanczos over three lobes), which sharpens the edges and rings beside
+// them.
+enum class Reducao { PorArea, Vizinho, Bilinear, Bicubica, Lanczos };
 
 struct Cena {
     std::string Banda = "<23728624<0480001735>900009826421:";
