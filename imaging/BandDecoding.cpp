@@ -114,6 +114,11 @@ struct Moldura {
     double Altura(double u) const { return Base(u) - Topo(u); }
     // How far from the line the band's edges reach at its ends.
     double Borda() const { return std::max({std::abs(Topo(u0)), std::abs(Base(u0)), std::abs(Topo(u1)), std::abs(Base(u1))}); }
+    // Whether the frame, with the 1.2 heights decoded beyond each end, is
+    // long enough to hold a whole band: a band is about 37 times as long
+    // as it is tall, and half that leaves room for a far end printed
+    // smaller and a height taken too large.
+    bool CabeBanda() const { return u1 - u0 + 2.4 * Altura((u0 + u1) / 2) >= 20 * Altura((u0 + u1) / 2); }
 };
 
 // Whether two frames of one line put an edge of the band over a pixel apart
@@ -1703,9 +1708,9 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
     return saida;
 }
 
-Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras molduras)
+Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras molduras, Extensao extensao)
 {
-    const bool outras = molduras == Molduras::Outras;
+    const bool outras = molduras == Molduras::Outras, inteira = extensao == Extensao::BandaInteira;
     Moldura m{}, mc{};
     if (!Refina(img, candidato, m, 0, outras ? &mc : nullptr)) {
         return {};
@@ -1748,6 +1753,13 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
         }
         m = outra, mc = outraC;
     }
+    // Where only a whole band is wanted, a frame too short for one is not
+    // decoded.
+    const auto curtaDemais = [inteira](const Moldura& t) { return inteira && !t.CabeBanda(); };
+    std::erase_if(tentadas, curtaDemais);
+    if (!outras && curtaDemais(m)) {
+        return {};
+    }
     double passo = 0;
     Decodificada saida;
     if (!outras) {
@@ -1757,7 +1769,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
         // where it differs by over a pixel at an end.  Pieces of the band
         // seen only down to a cut in its characters' outlines, gathered
         // near one end, tilt the plain fit.
-        if (Difere(mc, m)) {
+        if (Difere(mc, m) && !curtaDemais(mc)) {
             tentadas.insert(tentadas.begin(), mc);
         }
         for (const Moldura& t : tentadas) {

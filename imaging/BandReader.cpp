@@ -85,9 +85,11 @@ bool Junta(leitor::Decodificada& melhor, const leitor::Decodificada& outra)
 
 // A camera frame frames the band close, and its lines are tried in the
 // order that puts the band first: a frame without a readable band costs
-// its four strongest lines, not ten, and only the strongest is read again
-// in other frames, as the next camera frame comes.
-constexpr std::size_t LinhasDoQuadro = 4;
+// its two strongest lines, not ten, only the strongest is read again in
+// other frames, and a line too short to hold a whole band is not decoded
+// (a band cut off by the frame's edge is read whole in a later frame), as
+// the next camera frame comes.
+constexpr std::size_t LinhasDoQuadro = 2;
 
 // The search over the whole picture.  A small picture (a cheque at 85 to
 // 150 dpi) is searched again at twice its size when no whole band came from
@@ -99,6 +101,7 @@ BandaLida Procura(ImageView imagem, bool ampliar)
     std::vector<leitor::Decodificada> lidas;
     std::vector<leitor::Candidato> fortes; // the strongest lines of each look
     const bool pequena = ampliar && static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
+    const leitor::Extensao extensao = ampliar ? leitor::Extensao::Qualquer : leitor::Extensao::BandaInteira;
     for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
         const std::vector<leitor::Candidato> candidatos = leitor::ProcuraCandidatos(imagem, ampliar ? 10 : LinhasDoQuadro, volta == 1);
         for (std::size_t i = 0; i < candidatos.size(); ++i) {
@@ -106,7 +109,7 @@ BandaLida Procura(ImageView imagem, bool ampliar)
             if (i < (ampliar ? 2U : 1U)) {
                 fortes.push_back(c);
             }
-            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
+            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c, leitor::Molduras::Primeira, extensao);
             if (!d.Encontrada) {
                 continue;
             }
@@ -132,7 +135,7 @@ BandaLida Procura(ImageView imagem, bool ampliar)
     // Still no whole band: the strongest lines are read again in frames
     // fitted other ways.
     for (std::size_t i = 0; i < fortes.size() && melhor.Qualidade < 1000; ++i) {
-        leitor::Decodificada d = leitor::DecodificaLinha(imagem, fortes[i], leitor::Molduras::Outras);
+        leitor::Decodificada d = leitor::DecodificaLinha(imagem, fortes[i], leitor::Molduras::Outras, extensao);
         if (d.Encontrada && d.Qualidade > melhor.Qualidade) {
             std::swap(melhor, d);
         }
@@ -166,7 +169,7 @@ BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior)
             c.cx = (k[0].x + k[1].x + k[2].x + k[3].x) / 4, c.cy = (k[0].y + k[1].y + k[2].y + k[3].y) / 4;
             c.dx = ex / comprimento, c.dy = ey / comprimento;
             c.espessura = 1.5 * espessura;
-            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c);
+            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c, leitor::Molduras::Primeira, leitor::Extensao::BandaInteira);
             if (d.Encontrada && d.Qualidade >= 1000) {
                 return Resultado(std::move(d));
             }

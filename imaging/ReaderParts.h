@@ -51,7 +51,13 @@ struct Decodificada {
 // where the first read no whole band.
 enum class Molduras { Primeira, Outras };
 
-Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato, Molduras molduras = Molduras::Primeira);
+// Which frames are decoded: any, or only those long enough to hold a whole
+// band (a camera frame, where a piece of the band cut off by the frame's
+// edge is read whole in a later frame).
+enum class Extensao { Qualquer, BandaInteira };
+
+Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato, Molduras molduras = Molduras::Primeira,
+                             Extensao extensao = Extensao::Qualquer);
 
 // How good a line's reading is, to choose among candidates: the sum of its
 // characters' confidences, half a point for each end of the band's frame
