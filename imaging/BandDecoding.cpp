@@ -119,6 +119,19 @@ struct Moldura {
     // as it is tall, and half that leaves room for a far end printed
     // smaller and a height taken too large.
     bool CabeBanda() const { return u1 - u0 + 2.4 * Altura((u0 + u1) / 2) >= 20 * Altura((u0 + u1) / 2); }
+    // Whether the band's four corners lie inside the picture.
+    bool Dentro(ImageView img) const
+    {
+        for (const double u : {u0, u1}) {
+            for (const double v : {Topo(u), Base(u)}) {
+                const Ponto p = Em(u, v);
+                if (!(p.x >= 0 && p.y >= 0 && p.x <= img.width - 1 && p.y <= img.height - 1)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
 };
 
 // Whether two frames of one line put an edge of the band over a pixel apart
@@ -1804,6 +1817,9 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
             const double b0 = m.Base(m.u0) + (1 - parteDeCima) * falta0, b1 = m.Base(m.u1) + (1 - parteDeCima) * falta1;
             outra.a1 = (t1 - t0) / (m.u1 - m.u0), outra.a0 = t0 - outra.a1 * m.u0;
             outra.b1 = (b1 - b0) / (m.u1 - m.u0), outra.b0 = b0 - outra.b1 * m.u0;
+            if (inteira && !outra.Dentro(img)) {
+                continue; // an edge moved out past the frame's border: the band is cut there
+            }
             double outroPasso = 0;
             Decodificada d = DecodificaMoldura(img, candidato, outra, outroPasso);
             if (d.Qualidade > saida.Qualidade) {
