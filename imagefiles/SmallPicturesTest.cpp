@@ -4,6 +4,7 @@
 // every one must read exactly, and none wrong.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,43 @@ TEST(ChequesPequenos, LidosPeloJpegComoCirculam)
         std::vector<std::uint8_t> jpeg;
         std::string erro;
         ASSERT_TRUE(CodificaJpeg(sintetico::Gera(c).Imagem.view(), qualidade, jpeg, erro)) << erro;
+        GrayImage lida;
+        ASSERT_EQ(LeBytesImagem(jpeg, [&](PaginaImagem&& p) { lida = std::move(p.Imagem); }), "");
+        const BandaLida b = LeBandaImagem(lida.view());
+        EXPECT_EQ(b.Texto, c.Banda) << MotivoLeitura(b);
+        EXPECT_TRUE(b.Lida());
+    }
+}
+
+// Pictures made smaller by an image editor's filter (bicubic), which
+// sharpens the strokes' edges and rings beside them, then through JPEG.
+TEST(ChequesPequenos, ReduzidosPorUmEditor)
+{
+    struct Caso {
+        const char* banda;
+        std::uint32_t semente;
+        double dpiCamera, desfoqueMm, ruido, rotacao;
+        int qualidade;
+    };
+    const Caso casos[] = {
+        // The frame first found ended two characters short of the ':' and a
+        // '1' squeezed at its end read as '3'.
+        {"<59269013<5972162055>932047483717:", 1577333690u, 266.283, 0.0314, 3.8073, -0.2723, 74},
+    };
+    for (const Caso& k : casos) {
+        sintetico::Cena c;
+        c.Banda = k.banda;
+        c.Semente = k.semente;
+        c.Dpi = 85;
+        c.DpiCamera = k.dpiCamera;
+        c.ComoReduz = sintetico::Reducao::Bicubica;
+        c.DesfoqueMm = k.desfoqueMm;
+        c.Ruido = k.ruido;
+        c.RotacaoGraus = k.rotacao;
+        SCOPED_TRACE(k.banda);
+        std::vector<std::uint8_t> jpeg;
+        std::string erro;
+        ASSERT_TRUE(CodificaJpeg(sintetico::Gera(c).Imagem.view(), k.qualidade, jpeg, erro)) << erro;
         GrayImage lida;
         ASSERT_EQ(LeBytesImagem(jpeg, [&](PaginaImagem&& p) { lida = std::move(p.Imagem); }), "");
         const BandaLida b = LeBandaImagem(lida.view());

@@ -1033,8 +1033,10 @@ double QualidadeDaLeitura(const std::string& texto, double somaConfiancas)
 }
 
 // The band decoded within its top and bottom edges along the line; the
-// character pitch found, in picture pixels, goes to `passoEmPixels`.
-Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const Moldura& m, double& passoEmPixels)
+// character pitch found, in picture pixels, goes to `passoEmPixels`, and
+// where asked, whether ink runs into the strip's start and end.
+Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const Moldura& m, double& passoEmPixels,
+                               Extensao extensao, std::array<bool, 2>* tintaNasPontas = nullptr)
 {
     Decodificada saida;
     const double altura = m.Altura((m.u0 + m.u1) / 2);
@@ -1184,6 +1186,19 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
             const std::size_t q = amostras.size() * 19 / 20;
             std::nth_element(amostras.begin(), amostras.begin() + static_cast<std::ptrdiff_t>(q), amostras.end());
             tintaBanda = std::max(10.0f, amostras[q]);
+        }
+    }
+    if (tintaNasPontas != nullptr) {
+        // The strip reaches 1.2 heights beyond the frame's ends, where the
+        // paper beside a band is clear: ink in its last third of a pitch
+        // is the band going on past a frame found short (or a mark).
+        const int n = std::max(1, static_cast<int>(passo / 3));
+        for (int ponta = 0; ponta < 2; ++ponta) {
+            float maior = 0;
+            for (int k = 0; k < n && k < nu; ++k) {
+                maior = std::max(maior, 255.0f - perfis[0][static_cast<std::size_t>(ponta == 0 ? k : nu - 1 - k)]);
+            }
+            (*tintaNasPontas)[static_cast<std::size_t>(ponta)] = maior >= 0.5f * tintaBanda;
         }
     }
     // The paper: the white most rows see around them (each sample's local
@@ -1377,7 +1392,10 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
             std::reverse(p.begin() + 1, p.end());
         }
         const std::vector<Lugar> lugares = Lugares(p[0], passo);
-        if (lugares.size() < 4) {
+        // Each place gives one character at most: where only a whole band
+        // is wanted, fewer places than its 30 digits and four symbols
+        // cannot give one.
+        if (lugares.size() < (extensao == Extensao::BandaInteira ? TCMC7::BandDigits + 4 : 4)) {
             return d;
         }
         // Below about 130 dpi the strokes are not resolved and only the
@@ -1776,7 +1794,22 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
     double passo = 0;
     Decodificada saida;
     if (!outras) {
-        saida = DecodificaMoldura(img, candidato, m, passo);
+        std::array<bool, 2> tintaNasPontas{};
+        saida = DecodificaMoldura(img, candidato, m, passo, extensao, &tintaNasPontas);
+        if (saida.Qualidade < 1000 && !Coleta.Ativo && passo > 0 && (tintaNasPontas[0] || tintaNasPontas[1])) {
+            // Ink runs to an end of the strip: the band may go on past a
+            // frame found short there (the run of strong pieces ending at
+            // a faint character).  Read again with the frame three pitches
+            // longer at that end.
+            Moldura maior = m;
+            maior.u0 -= tintaNasPontas[0] ? 3 * passo : 0;
+            maior.u1 += tintaNasPontas[1] ? 3 * passo : 0;
+            double outroPasso = 0;
+            Decodificada d = DecodificaMoldura(img, candidato, maior, outroPasso, extensao);
+            if (d.Qualidade > saida.Qualidade) {
+                saida = std::move(d), m = maior, passo = outroPasso;
+            }
+        }
     } else {
         // Looked at again: the frame with its edges fitted by consensus,
         // where it differs by over a pixel at an end.  Pieces of the band
@@ -1787,7 +1820,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
         }
         for (const Moldura& t : tentadas) {
             double outroPasso = 0;
-            Decodificada d = DecodificaMoldura(img, candidato, t, outroPasso);
+            Decodificada d = DecodificaMoldura(img, candidato, t, outroPasso, extensao);
             if (d.Encontrada && d.Qualidade > saida.Qualidade) {
                 saida = std::move(d), m = t, passo = outroPasso;
             }
@@ -1821,7 +1854,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
                 continue; // an edge moved out past the frame's border: the band is cut there
             }
             double outroPasso = 0;
-            Decodificada d = DecodificaMoldura(img, candidato, outra, outroPasso);
+            Decodificada d = DecodificaMoldura(img, candidato, outra, outroPasso, extensao);
             if (d.Qualidade > saida.Qualidade) {
                 saida = std::move(d);
             }

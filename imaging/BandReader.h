@@ -49,7 +49,9 @@ BandaLida LeBandaImagem(ImageView imagem);
 // band was found is read first, and the whole picture is searched only
 // when no whole band lies there any more: a fraction of the search's time
 // while the band stays in view.  A frame is searched at its own size only
-// (frame the band close), so a frame without a band costs one search.
+// (frame the band close), so a frame without a band costs one search, and
+// only for a whole band: a piece of one, cut off by the frame's edge, is
+// left for a later frame ("banda não encontrada").
 BandaLida LeBandaImagem(ImageView imagem, const BandaLida& anterior);
 
 // Why a reading is not a valid band, in Portuguese: "banda não encontrada",

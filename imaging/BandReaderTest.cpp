@@ -378,6 +378,22 @@ TEST(Reader, FramesOfAStreamAreReadNearThePreviousBand)
     EXPECT_EQ(LeBandaImagem(cmc7::ImageView(), segunda).Texto, "");
 }
 
+TEST(Reader, ACameraFrameDecodesOnlyLinesThatCanHoldAWholeBand)
+{
+    // At 400 dpi a 1280-pixel frame holds two thirds of the band: a still
+    // picture shows the piece found, with what is missing; a camera frame
+    // leaves it for a later frame that holds the band whole.
+    Cena c;
+    c.Cheque = false, c.Dpi = 400, c.Largura = 1280, c.Altura = 720, c.Ruido = 3;
+    const cmc7::sintetico::Figura f = Gera(c);
+    const BandaLida foto = LeBandaImagem(f.Imagem.view());
+    EXPECT_TRUE(foto.Encontrada);
+    EXPECT_FALSE(foto.Lida());
+    const BandaLida quadro = LeBandaImagem(f.Imagem.view(), BandaLida{});
+    EXPECT_FALSE(quadro.Encontrada) << quadro.Texto;
+    EXPECT_EQ(MotivoLeitura(quadro), "banda não encontrada");
+}
+
 TEST(Reader, AWrongCheckDigitIsReadAsPrintedAndNamed)
 {
     // 09 swapped for 90: modulus 10 still passes, so the band is valid as

@@ -141,7 +141,8 @@ export interface BandaDaImagem {
  * orientation.  Throws a TypeError for what is not a picture and a
  * RangeError for one over PIXELS_MAX pixels.  With `quadro`, the picture
  * is the next frame of a camera stream, read first where the previous
- * reading found the band.
+ * reading found the band; only a whole band is looked for in it, so a
+ * piece cut off by the frame's edge gives "banda não encontrada".
  */
 export declare function leImagem(imagem: Imagem, opcoes?: { quadro?: boolean }): BandaDaImagem;
 

@@ -418,7 +418,8 @@ const imagens = criaLeitorDeImagem(w);
  * not, and the engine's reading of the text.  With {quadro: true} the
  * picture is the next frame of a camera stream: it is read first along the
  * line where the previous reading found the band, a fraction of a full
- * search while the band stays in view.
+ * search while the band stays in view, and only a whole band is looked for
+ * (a piece cut off by the frame's edge gives "banda não encontrada").
  */
 export function leImagem(imagem, opcoes) {
   const r = imagens.leImagem(imagem, { quadro: opcoes?.quadro === true });
