@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -240,12 +241,31 @@ bool Ajusta(const std::vector<double>& x, const std::vector<double>& y, const st
     return true;
 }
 
+// The pieces of the band a frame's edges were fitted to, and the frame as
+// first fitted to them: enough to fit its edges again by consensus (see
+// Ajusta) without sampling the strip again.
+struct Pecas {
+    Moldura antes{};
+    std::vector<double> x, yt, yb, w;
+};
+
+// The frame with its edges fitted to its pieces by consensus, kept only as a
+// band within the strip, about as tall at both ends; otherwise the frame as
+// first fitted.
+Moldura PorConsenso(const Pecas& p)
+{
+    Moldura o = p.antes;
+    const bool ajustada = Ajusta(p.x, p.yt, p.w, o.a0, o.a1, true) && Ajusta(p.x, p.yb, p.w, o.b0, o.b1, true);
+    const double c0 = o.Altura(o.u0), c1 = o.Altura(o.u1);
+    if (!ajustada || !(std::min(c0, c1) >= 3 && std::max(c0, c1) <= 1.4 * std::min(c0, c1) && o.Borda() <= p.antes.meia)) {
+        o = p.antes;
+    }
+    return o;
+}
+
 // Finds the band's top and bottom along the line and its extent, within
-// alcance of the candidate's centre when given.
-//
-// With porConsenso, the same frame with its edges fitted by consensus
-// (see Ajusta) is given there too.
-bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, Moldura* porConsenso = nullptr)
+// alcance of the candidate's centre when given; its pieces go to `pecas`.
+bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance, Pecas& pecas)
 {
     m.cx = c.cx, m.cy = c.cy, m.dx = c.dx, m.dy = c.dy, m.nx = -c.dy, m.ny = c.dx;
     double umin = 0, umax = 0;
@@ -366,7 +386,11 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, M
     if (melhorIni < 0 || melhorFim - melhorIni < 2) {
         return false;
     }
-    std::vector<double> x, yt, yb, w;
+    std::vector<double>& x = pecas.x;
+    std::vector<double>& yt = pecas.yt;
+    std::vector<double>& yb = pecas.yb;
+    std::vector<double>& w = pecas.w;
+    x.clear(), yt.clear(), yb.clear(), w.clear();
     for (int k = melhorIni; k <= melhorFim; ++k) {
         const std::size_t q = static_cast<std::size_t>(k);
         if (forca[q] >= 0.3 * maior) {
@@ -378,16 +402,7 @@ bool Refina(ImageView img, const Candidato& c, Moldura& m, double alcance = 0, M
     }
     m.u0 = umin + melhorIni * pedaco * grao;
     m.u1 = umin + (melhorFim + 1) * pedaco * grao;
-    if (porConsenso != nullptr) {
-        // Kept only as a band within the strip, about as tall at both ends.
-        Moldura& o = *porConsenso;
-        o = m;
-        const bool ajustada = Ajusta(x, yt, w, o.a0, o.a1, true) && Ajusta(x, yb, w, o.b0, o.b1, true);
-        const double c0 = o.Altura(o.u0), c1 = o.Altura(o.u1);
-        if (!ajustada || !(std::min(c0, c1) >= 3 && std::max(c0, c1) <= 1.4 * std::min(c0, c1) && o.Borda() <= m.meia)) {
-            o = m;
-        }
-    }
+    pecas.antes = m;
     // The band is about as tall at one end as at the other (a photo taken
     // askew changes that by a little).  Where the two fits make it far
     // taller at one end, one of them followed strokes cut short over a
@@ -1739,19 +1754,33 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
     return saida;
 }
 
-Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras molduras, Extensao extensao)
+// The band's frames along a candidate line: the one the first look reads,
+// and for a second look the straightened frame where the first way drifts
+// across the band by more than its height, each with its pieces.
+struct Enquadramento {
+    bool achado = false;
+    Moldura m{};
+    Pecas pecas;
+    bool endireitada = false;
+    Moldura outra{};
+    Pecas pecasOutra;
+};
+
+namespace {
+
+Enquadramento Enquadra(ImageView img, const Candidato& candidato)
 {
-    const bool outras = molduras == Molduras::Outras, inteira = extensao == Extensao::BandaInteira;
-    Moldura m{}, mc{};
-    if (!Refina(img, candidato, m, 0, outras ? &mc : nullptr)) {
-        return {};
+    Enquadramento e;
+    if (!Refina(img, candidato, e.m, 0, e.pecas)) {
+        return e;
     }
+    e.achado = true;
     // A candidate found on part of the band (a short piece, its way a
     // little off) loses the band's far ends outside its strip: look again
     // along the line the band's own top and bottom give, while that finds
     // more of it, or straightens a way clearly off.
-    std::vector<Moldura> tentadas;
     for (int volta = 0; volta < 2; ++volta) {
+        const Moldura& m = e.m;
         const double meio = (m.u0 + m.u1) / 2, inclina = (m.a1 + m.b1) / 2;
         // Only where the band nears the strip's edge at an end of the run:
         // elsewhere the run ended with the band.
@@ -1762,27 +1791,55 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
         const double dx = m.dx + inclina * m.nx, dy = m.dy + inclina * m.ny, n = std::hypot(dx, dy);
         Candidato c = candidato;
         c.cx = centro.x, c.cy = centro.y, c.dx = dx / n, c.dy = dy / n;
-        Moldura outra{}, outraC{};
+        Moldura outra{};
+        Pecas pecasOutra;
         const double antes = m.u1 - m.u0;
-        if (!Refina(img, c, outra, 2.5 * antes, outras ? &outraC : nullptr)) {
+        if (!Refina(img, c, outra, 2.5 * antes, pecasOutra)) {
             break;
         }
         const double depois = outra.u1 - outra.u0;
         if (!(depois > (std::abs(inclina) > 0.03 ? 0.95 : 1.1) * antes)) {
-            // Looked at again: where the way drifts across the band by more
-            // than its height, the straightened frame (and its edges fitted
-            // by consensus), though it finds no more of the band.  A pen
-            // line along the band bends the piece the candidate came from.
+            // Kept for a second look: where the way drifts across the band
+            // by more than its height, the straightened frame, though it
+            // finds no more of the band.  A pen line along the band bends
+            // the piece the candidate came from.
             const double altura = (m.Altura(m.u0) + m.Altura(m.u1)) / 2;
-            if (outras && depois > 0.95 * antes && std::abs(inclina) * antes > altura) {
-                tentadas.push_back(outra);
-                if (Difere(outraC, outra)) {
-                    tentadas.push_back(outraC);
-                }
+            if (depois > 0.95 * antes && std::abs(inclina) * antes > altura) {
+                e.endireitada = true, e.outra = outra, e.pecasOutra = std::move(pecasOutra);
             }
             break;
         }
-        m = outra, mc = outraC;
+        e.m = outra, e.pecas = std::move(pecasOutra);
+    }
+    return e;
+}
+
+} // namespace
+
+Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras molduras, Extensao extensao,
+                             std::shared_ptr<const Enquadramento>* guardado)
+{
+    const bool outras = molduras == Molduras::Outras, inteira = extensao == Extensao::BandaInteira;
+    std::shared_ptr<const Enquadramento> e = guardado != nullptr ? *guardado : nullptr;
+    if (e == nullptr) {
+        e = std::make_shared<const Enquadramento>(Enquadra(img, candidato));
+        if (guardado != nullptr) {
+            *guardado = e;
+        }
+    }
+    if (!e->achado) {
+        return {};
+    }
+    Moldura m = e->m;
+    // Looked at again: the straightened frame, and its edges fitted by
+    // consensus.
+    std::vector<Moldura> tentadas;
+    if (outras && e->endireitada) {
+        tentadas.push_back(e->outra);
+        const Moldura outraC = PorConsenso(e->pecasOutra);
+        if (Difere(outraC, e->outra)) {
+            tentadas.push_back(outraC);
+        }
     }
     // Where only a whole band is wanted, a frame too short for one is not
     // decoded.
@@ -1815,6 +1872,7 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
         // where it differs by over a pixel at an end.  Pieces of the band
         // seen only down to a cut in its characters' outlines, gathered
         // near one end, tilt the plain fit.
+        const Moldura mc = PorConsenso(e->pecas);
         if (Difere(mc, m) && !curtaDemais(mc)) {
             tentadas.insert(tentadas.begin(), mc);
         }

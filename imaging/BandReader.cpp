@@ -1,6 +1,8 @@
 #include "BandReader.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "ReaderParts.h"
 
@@ -99,17 +101,19 @@ BandaLida Procura(ImageView imagem, bool ampliar)
 {
     leitor::Decodificada melhor;
     std::vector<leitor::Decodificada> lidas;
-    std::vector<leitor::Candidato> fortes; // the strongest lines of each look
+    // The strongest lines of each look, with their frames as fitted.
+    std::vector<std::pair<leitor::Candidato, std::shared_ptr<const leitor::Enquadramento>>> fortes;
     const bool pequena = ampliar && static_cast<long long>(imagem.width) * imagem.height <= 1'600'000LL;
     const leitor::Extensao extensao = ampliar ? leitor::Extensao::Qualquer : leitor::Extensao::BandaInteira;
     for (int volta = 0; volta < (pequena ? 2 : 1) && melhor.Qualidade < 1000; ++volta) {
         const std::vector<leitor::Candidato> candidatos = leitor::ProcuraCandidatos(imagem, ampliar ? 10 : LinhasDoQuadro, volta == 1);
         for (std::size_t i = 0; i < candidatos.size(); ++i) {
             const leitor::Candidato& c = candidatos[i];
+            std::shared_ptr<const leitor::Enquadramento> enquadramento;
+            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c, leitor::Molduras::Primeira, extensao, &enquadramento);
             if (i < (ampliar ? 2U : 1U)) {
-                fortes.push_back(c);
+                fortes.emplace_back(c, std::move(enquadramento));
             }
-            leitor::Decodificada d = leitor::DecodificaLinha(imagem, c, leitor::Molduras::Primeira, extensao);
             if (!d.Encontrada) {
                 continue;
             }
@@ -135,7 +139,7 @@ BandaLida Procura(ImageView imagem, bool ampliar)
     // Still no whole band: the strongest lines are read again in frames
     // fitted other ways.
     for (std::size_t i = 0; i < fortes.size() && melhor.Qualidade < 1000; ++i) {
-        leitor::Decodificada d = leitor::DecodificaLinha(imagem, fortes[i], leitor::Molduras::Outras, extensao);
+        leitor::Decodificada d = leitor::DecodificaLinha(imagem, fortes[i].first, leitor::Molduras::Outras, extensao, &fortes[i].second);
         if (d.Encontrada && d.Qualidade > melhor.Qualidade) {
             std::swap(melhor, d);
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,15 @@ enum class Molduras { Primeira, Outras };
 // edge is read whole in a later frame).
 enum class Extensao { Qualquer, BandaInteira };
 
+// The band's frames fitted along a line in a first look, kept so that a
+// second look at the same line need not fit them again.
+struct Enquadramento;
+
+// With `guardado`: frames kept there from an earlier call along the same
+// candidate are used, and frames fitted here are kept there.
 Decodificada DecodificaLinha(ImageView imagem, const Candidato& candidato, Molduras molduras = Molduras::Primeira,
-                             Extensao extensao = Extensao::Qualquer);
+                             Extensao extensao = Extensao::Qualquer,
+                             std::shared_ptr<const Enquadramento>* guardado = nullptr);
 
 // How good a line's reading is, to choose among candidates: the sum of its
 // characters' confidences, half a point for each end of the band's frame
