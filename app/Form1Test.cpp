@@ -694,7 +694,7 @@ private slots:
         QTest::newRow("no band") << QList{Picture("branca.png")} << before << "0"
                                  << "Nenhuma banda CMC-7 foi encontrada na imagem.";
         QTest::newRow("not a picture") << QList{Picture("texto.png")} << before << "0"
-                                       << "Não foi possível ler a imagem: não é uma imagem PNG, JPEG ou TIFF.";
+                                       << "Não foi possível ler a imagem: não é uma imagem PNG, JPEG, TIFF ou WebP.";
         QTest::newRow("missing file") << QList{Picture("sumiu.png")} << before << "0" << "Não foi possível ler a imagem: arquivo não encontrado.";
         QTest::newRow("two files") << QList{Picture("banda.png"), Picture("banda.jpg")} << before << "0"
                                    << "Solte um único arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.";

@@ -458,7 +458,7 @@ TEST_F(ImageTool, LeImagemEntradaRuimNaoImpedeAsOutras)
         std::string situacao;
         std::string motivo; // empty: not checked
     } cases[] = {
-        {File("texto.png", "não sou imagem\n"), "", "erro", "não é uma imagem PNG, JPEG ou TIFF"},
+        {File("texto.png", "não sou imagem\n"), "", "erro", "não é uma imagem PNG, JPEG, TIFF ou WebP"},
         {Write("truncado.jpg", jpeg), "", "erro", "JPEG truncado"},
         {File("zero.png", PngHeader(0, 0)), "", "erro", "imagem de 0 × 0, sem pixels"},
         {File("enorme.png", PngHeader(40000, 40000)), "", "erro",
@@ -507,14 +507,14 @@ TEST_F(ImageTool, LeImagemEmCsvEJson)
     const Result csv = Run({"le-imagem", "--formato", "csv", good, bad});
     EXPECT_EQ(csv.out, "arquivo,pagina,banda,situacao,motivo,compe,banco,agencia,cheque,conta\r\n"
                        "\"" + good + "\",1," + kBand + ",valida,,048,237,2862,000173,4660098264\r\n" +
-                       bad + ",,,erro,\"não é uma imagem PNG, JPEG ou TIFF\",,,,,\r\n");
+                       bad + ",,,erro,\"não é uma imagem PNG, JPEG, TIFF ou WebP\",,,,,\r\n");
     EXPECT_EQ(csv.status, 2);
 
     const Result json = Run({"le-imagem", "--formato", "json", bad, good});
     const auto end = json.out.find('\n');
     EXPECT_EQ(json.out.substr(0, end + 1),
               "{\"arquivo\":\"" + bad + "\",\"pagina\":null,\"banda\":null,\"situacao\":\"erro\","
-              "\"motivo\":\"não é uma imagem PNG, JPEG ou TIFF\",\"compe\":null,\"banco\":null,\"agencia\":null,"
+              "\"motivo\":\"não é uma imagem PNG, JPEG, TIFF ou WebP\",\"compe\":null,\"banco\":null,\"agencia\":null,"
               "\"cheque\":null,\"conta\":null,\"cantos\":null,\"confiancas\":null}\n");
     const std::string row = json.out.substr(end + 1);
     EXPECT_EQ(row.rfind("{\"arquivo\":\"" + good + "\",\"pagina\":1,\"banda\":\"" + kBand +

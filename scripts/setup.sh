@@ -11,8 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   valgrind
 
-  # Picture files for the band on paper: PNG, JPEG, TIFF
-  libpng-dev libjpeg62-turbo-dev libtiff-dev
+  # Picture files for the band on paper: PNG, JPEG, TIFF, WebP
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
 
   # The window and its tests on a virtual display
   qt6-base-dev libgl-dev

@@ -374,7 +374,7 @@ def _recusados():
     Image = pytest.importorskip("PIL.Image")
     png = cmc7.desenha(VALIDA, "png")
     return {
-        "não é imagem": (b"<23728624<0480001735>946600982642:\n", ValueError, "não é uma imagem PNG, JPEG ou TIFF"),
+        "não é imagem": (b"<23728624<0480001735>946600982642:\n", ValueError, "não é uma imagem PNG, JPEG, TIFF ou WebP"),
         "vazio": (b"", ValueError, "não foi possível ler a imagem"),
         "PNG truncado": (png[: len(png) // 2], ValueError, "não foi possível ler a imagem"),
         "cabeçalho enorme": (png_cabecalho(200_000, 200_000), ValueError, "limite"),
@@ -507,7 +507,7 @@ def test_arquivos_que_nao_se_abrem(tmp_path):
         cmc7.le_imagem(str(texto / "dentro"))
     with pytest.raises(IsADirectoryError, match="pasta"):
         cmc7.le_imagem(tmp_path)
-    with pytest.raises(ValueError, match="não é uma imagem PNG, JPEG ou TIFF"):
+    with pytest.raises(ValueError, match="não é uma imagem PNG, JPEG, TIFF ou WebP"):
         cmc7.le_imagem(texto)
     if os.geteuid() != 0:  # root reads whatever the permissions say
         texto.chmod(0)
