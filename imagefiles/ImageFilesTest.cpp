@@ -760,7 +760,8 @@ TEST(Jpeg, ExifMalFormadoNaoGira)
 // ---- WebP ----
 
 // `largura` × `altura` pixels of `canais` bytes (RGB or RGBA, 8 bits) as a
-// PNG that names no colour space, as WebP names none.
+// PNG that names no colour space (no gAMA, cHRM, sRGB or iCCP chunk), whose
+// grey libpng makes from the values as stored, as the WebP decoder does.
 Bytes PngDeCor(const Bytes& pixels, int canais, int largura, int altura)
 {
     Bytes out;

@@ -84,7 +84,9 @@ Cabecalho TamanhoDeclarado(std::span<const std::uint8_t> b, std::uint32_t& largu
 
 // libpng's grey for a colour, with the weights Png.cpp leaves it (6968,
 // 23434 and 2366 of 32768, whose sum gives a grey pixel its own value),
-// truncated as libpng does.
+// truncated as libpng does.  That is a PNG that names no colour space; for
+// one that does (gAMA, sRGB) libpng works in linear light instead, while a
+// WebP's ICC profile, if it has one, is not read.
 std::uint8_t Cinza(unsigned r, unsigned g, unsigned b)
 {
     return static_cast<std::uint8_t>((6968 * r + 23434 * g + 2366 * b) >> 15);
@@ -185,33 +187,37 @@ std::string LeWebp(std::span<const std::uint8_t> bytes, const Paginas& cadaPagin
         return kCorrompido;
     }
 
+    // libwebp allocates the colour pixels itself, once the frame's own
+    // headers have been read: a small file that only claims a large
+    // picture fails before that.
     WebPDecoderConfig config;
     if (WebPInitDecoderConfig(&config) == 0) {
         return "erro interno ao decodificar a imagem";
     }
+    struct Libera {
+        WebPDecBuffer* b;
+        ~Libera() { WebPFreeDecBuffer(b); }
+    } libera{&config.output};
     const bool alfa = quadro.has_alpha != 0;
     const std::size_t canais = alfa ? 4 : 3;
-    const auto w = static_cast<std::size_t>(quadro.width);
-    const auto h = static_cast<std::size_t>(quadro.height);
-    std::vector<std::uint8_t> cor(w * h * canais);
     config.output.colorspace = alfa ? MODE_RGBA : MODE_RGB;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = cor.data();
-    config.output.u.RGBA.stride = static_cast<int>(w * canais);
-    config.output.u.RGBA.size = cor.size();
     const VP8StatusCode status = WebPDecode(quadro.fragment.bytes, quadro.fragment.size, &config);
-    WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
         return ErroDecodificacao(status);
+    }
+    const WebPRGBABuffer& cor = config.output.u.RGBA;
+    if (config.output.width != quadro.width || config.output.height != quadro.height || cor.rgba == nullptr) {
+        return kCorrompido;
     }
 
     // Around the first frame of an animation the canvas is transparent,
     // and so white.
     PaginaImagem pagina;
     pagina.Imagem = GrayImage(static_cast<int>(largura), static_cast<int>(altura), 255);
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* origem = cor.data() + y * w * canais;
-        std::uint8_t* destino = pagina.Imagem.row(quadro.y_offset + static_cast<int>(y)) + quadro.x_offset;
+    const auto w = static_cast<std::size_t>(quadro.width);
+    for (int y = 0; y < quadro.height; ++y) {
+        const std::uint8_t* origem = cor.rgba + static_cast<std::ptrdiff_t>(y) * cor.stride;
+        std::uint8_t* destino = pagina.Imagem.row(quadro.y_offset + y) + quadro.x_offset;
         for (std::size_t x = 0; x < w; ++x, origem += canais) {
             const std::uint8_t cinza = Cinza(origem[0], origem[1], origem[2]);
             destino[x] = alfa ? SobreBranco(cinza, origem[3]) : cinza;
