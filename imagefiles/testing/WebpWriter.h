@@ -1,6 +1,6 @@
 // WebP files written with libwebp's own encoder, for the tests of the
 // picture files, the tool and the window: the product reads WebP but never
-// writes it.  Not part of the installed library.
+// writes it.  Not installed with the library.
 #pragma once
 
 #include <cstdint>
