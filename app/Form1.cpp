@@ -131,7 +131,7 @@ void TForm1::eBandaDragDrop(TObject* /*Sender*/, const TDropped& Dropped)
         return;
     }
     if (Dropped.Files.size() + Dropped.Others.size() != 1) {
-        MessageBox("Solte um \xFAnico arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.");
+        MessageBox("Solte um \xFAnico arquivo de imagem (PNG, JPEG, TIFF ou WebP) sobre a banda.");
         return;
     }
     if (Dropped.Files.empty()) {

@@ -7,6 +7,7 @@
 #include "BandDrawing.h"
 #include "ImageFiles.h"
 #include "SyntheticPictures.h"
+#include "WebpWriter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -171,9 +172,16 @@ private:
         std::vector<std::uint8_t> bytes;
         std::string error;
         const cmc7::ImageView page = image.view();
-        const bool written = qstrcmp(format, "png") == 0 ? cmc7::CodificaPng(page, 300, bytes, error)
-            : qstrcmp(format, "jpeg") == 0             ? cmc7::CodificaJpeg(page, 90, bytes, error)
-                                                       : cmc7::CodificaTiff({&page, 1}, false, bytes, error);
+        bool written = true;
+        if (qstrcmp(format, "png") == 0) {
+            written = cmc7::CodificaPng(page, 300, bytes, error);
+        } else if (qstrcmp(format, "jpeg") == 0) {
+            written = cmc7::CodificaJpeg(page, 90, bytes, error);
+        } else if (qstrcmp(format, "webp") == 0) {
+            bytes = cmc7::testes::Webp(page, 80); // the product reads WebP but never writes it
+        } else {
+            written = cmc7::CodificaTiff({&page, 1}, false, bytes, error);
+        }
         QVERIFY2(written, error.c_str());
         QFile file(pictures.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -277,6 +285,7 @@ private slots:
         WritePicture("banda.png", kPrintedBand, "png");
         WritePicture("banda.jpg", kPrintedBand, "jpeg");
         WritePicture("banda.tif", kPrintedBand, "tiff");
+        WritePicture("banda.webp", kPrintedBand, "webp");
         WritePicture("cópia da banda.png", kPrintedBand, "png");
         WritePicture("errada.png", kWrongDigitBand, "png");
         WritePicture("branca.png", "", "png");
@@ -687,6 +696,7 @@ private slots:
         QTest::newRow("PNG") << QList{Picture("banda.png")} << kPrintedBand << kValidBand << "";
         QTest::newRow("JPEG") << QList{Picture("banda.jpg")} << kPrintedBand << kValidBand << "";
         QTest::newRow("TIFF") << QList{Picture("banda.tif")} << kPrintedBand << kValidBand << "";
+        QTest::newRow("WebP") << QList{Picture("banda.webp")} << kPrintedBand << kValidBand << "";
         QTest::newRow("a photo of the cheque") << QList{Picture("cheque.jpg")} << kPrintedBand << kValidBand << "";
         QTest::newRow("accented name") << QList{Picture("cópia da banda.png")} << kPrintedBand << kValidBand << "";
         QTest::newRow("wrong check digit") << QList{Picture("errada.png")} << kWrongDigitBand << kInvalidBand
@@ -694,10 +704,10 @@ private slots:
         QTest::newRow("no band") << QList{Picture("branca.png")} << before << "0"
                                  << "Nenhuma banda CMC-7 foi encontrada na imagem.";
         QTest::newRow("not a picture") << QList{Picture("texto.png")} << before << "0"
-                                       << "Não foi possível ler a imagem: não é uma imagem PNG, JPEG ou TIFF.";
+                                       << "Não foi possível ler a imagem: não é uma imagem PNG, JPEG, TIFF ou WebP.";
         QTest::newRow("missing file") << QList{Picture("sumiu.png")} << before << "0" << "Não foi possível ler a imagem: arquivo não encontrado.";
         QTest::newRow("two files") << QList{Picture("banda.png"), Picture("banda.jpg")} << before << "0"
-                                   << "Solte um único arquivo de imagem (PNG, JPEG ou TIFF) sobre a banda.";
+                                   << "Solte um único arquivo de imagem (PNG, JPEG, TIFF ou WebP) sobre a banda.";
         QTest::newRow("a web address") << QList{QUrl("https://exemplo.com.br/banda.png")} << before << "0"
                                        << "Só arquivos deste computador podem ser lidos; salve a imagem antes de soltá-la:\n"
                                           "https://exemplo.com.br/banda.png";

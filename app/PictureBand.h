@@ -1,5 +1,5 @@
 // The band of a cheque picture for the window: reads a picture file (PNG,
-// JPEG, TIFF) and gives the band as a cheque reader would deliver it, or a
+// JPEG, TIFF, WebP) and gives the band as a cheque reader would deliver it, or a
 // message saying why there is none.  Plain C++, no toolkit.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "BandDrawing.h"
 #include "ImageFiles.h"
 #include "SyntheticPictures.h"
+#include "WebpWriter.h"
 #include "Windows1252.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ cmc7::GrayImage Bitonal(const std::string& texto)
     return cmc7::sintetico::Gera(cena).Imagem;
 }
 
-enum class Formato { Png, Jpeg, TiffCinza, TiffGrupo4 };
+enum class Formato { Png, Jpeg, TiffCinza, TiffGrupo4, Webp };
 
 std::vector<std::uint8_t> Codifica(const std::vector<cmc7::ImageView>& paginas, Formato formato)
 {
@@ -88,6 +89,10 @@ std::vector<std::uint8_t> Codifica(const std::vector<cmc7::ImageView>& paginas, 
     case Formato::Jpeg: ok = cmc7::CodificaJpeg(paginas.front(), 90, bytes, erro); break;
     case Formato::TiffCinza: ok = cmc7::CodificaTiff(paginas, false, bytes, erro); break;
     case Formato::TiffGrupo4: ok = cmc7::CodificaTiff(paginas, true, bytes, erro); break;
+    case Formato::Webp:
+        bytes = cmc7::testes::Webp(paginas.front(), 80);
+        ok = true;
+        break;
     }
     EXPECT_TRUE(ok) << erro;
     return bytes;
@@ -142,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(PictureBand, CadaFormato,
                          ::testing::Values(CasoFormato{"Png", "banda.png", Formato::Png},
                                            CasoFormato{"Jpeg", "banda.jpg", Formato::Jpeg},
                                            CasoFormato{"TiffGrey", "banda.tif", Formato::TiffCinza},
-                                           CasoFormato{"TiffGroup4", "digitalizada.tif", Formato::TiffGrupo4, true}),
+                                           CasoFormato{"TiffGroup4", "digitalizada.tif", Formato::TiffGrupo4, true},
+                                           CasoFormato{"Webp", "banda.webp", Formato::Webp}),
                          [](const ::testing::TestParamInfo<CasoFormato>& caso) {
                              return std::string(caso.param.rotulo);
                          });

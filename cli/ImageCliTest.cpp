@@ -1,6 +1,7 @@
 // Runs the built tool's picture commands, desenha and le-imagem, on pictures
 // made here, and checks what they print, write and how they exit.
 #include "ImageFiles.h"
+#include "WebpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,9 @@ TEST_F(ImageTool, LeImagemLeOQueDesenhaDesenhou)
             ASSERT_EQ(Run({"desenha", "--banda", kBand, "--dpi", dpi, "--saida", files.back()}).status, 0);
         }
     }
+    // WebP, as web pages save pictures: lossy at quality 80, and lossless.
+    files.push_back(Write("b200-80.webp", cmc7::testes::Webp(Drawn(kBand, "200").view(), 80)));
+    files.push_back(Write("b300.webp", cmc7::testes::Webp(a.view(), cmc7::testes::kSemPerda)));
     files.push_back(Write("duas.tif", tiff));
     std::vector<std::string> words{"le-imagem"};
     words.insert(words.end(), files.begin(), files.end());
@@ -432,7 +436,7 @@ TEST_F(ImageTool, LeImagemLeOQueDesenhaDesenhou)
     expected += files.back() + "\t1\t" + kBand + "\tvalida\t\t" + kParts + "\n";
     expected += files.back() + "\t2\t" + other + "\tvalida\t\t001\t001\t0001\t000001\t0000000001\n";
     EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, "11 imagens: 11 válidas, 0 inválidas, 0 com erro\n");
+    EXPECT_EQ(r.err, "13 imagens: 13 válidas, 0 inválidas, 0 com erro\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -443,6 +447,8 @@ TEST_F(ImageTool, LeImagemEntradaRuimNaoImpedeAsOutras)
     std::string erro;
     ASSERT_TRUE(cmc7::CodificaJpeg(band.view(), 90, jpeg, erro));
     jpeg.resize(jpeg.size() / 2);
+    std::vector<std::uint8_t> webp = cmc7::testes::Webp(band.view(), 80);
+    webp.resize(webp.size() / 2);
     // A dark blot over part of the twelfth character.
     cmc7::GrayImage smudged = band;
     const int x0 = band.width * 12 / 36;
@@ -458,8 +464,10 @@ TEST_F(ImageTool, LeImagemEntradaRuimNaoImpedeAsOutras)
         std::string situacao;
         std::string motivo; // empty: not checked
     } cases[] = {
-        {File("texto.png", "não sou imagem\n"), "", "erro", "não é uma imagem PNG, JPEG ou TIFF"},
+        {File("texto.png", "não sou imagem\n"), "", "erro", "não é uma imagem PNG, JPEG, TIFF ou WebP"},
         {Write("truncado.jpg", jpeg), "", "erro", "JPEG truncado"},
+        {Write("truncado.webp", webp), "", "erro", "WebP truncado"},
+        {File("som.webp", std::string("RIFF\x04\0\0\0WAVE", 12)), "", "erro", "não é uma imagem PNG, JPEG, TIFF ou WebP"},
         {File("zero.png", PngHeader(0, 0)), "", "erro", "imagem de 0 × 0, sem pixels"},
         {File("enorme.png", PngHeader(40000, 40000)), "", "erro",
          "imagem de 40000 × 40000 pixels passa do limite de 100 megapixels"},
@@ -488,7 +496,7 @@ TEST_F(ImageTool, LeImagemEntradaRuimNaoImpedeAsOutras)
         }
         EXPECT_EQ(rows[i][4].empty(), c.situacao == "valida") << c.file;
     }
-    EXPECT_EQ(r.err, "10 imagens: 1 válida, 2 inválidas, 7 com erro\n");
+    EXPECT_EQ(r.err, "12 imagens: 1 válida, 2 inválidas, 9 com erro\n");
     EXPECT_EQ(r.status, 2);
 
     // Without the files that cannot be read, what is left is status 1.
@@ -507,14 +515,14 @@ TEST_F(ImageTool, LeImagemEmCsvEJson)
     const Result csv = Run({"le-imagem", "--formato", "csv", good, bad});
     EXPECT_EQ(csv.out, "arquivo,pagina,banda,situacao,motivo,compe,banco,agencia,cheque,conta\r\n"
                        "\"" + good + "\",1," + kBand + ",valida,,048,237,2862,000173,4660098264\r\n" +
-                       bad + ",,,erro,\"não é uma imagem PNG, JPEG ou TIFF\",,,,,\r\n");
+                       bad + ",,,erro,\"não é uma imagem PNG, JPEG, TIFF ou WebP\",,,,,\r\n");
     EXPECT_EQ(csv.status, 2);
 
     const Result json = Run({"le-imagem", "--formato", "json", bad, good});
     const auto end = json.out.find('\n');
     EXPECT_EQ(json.out.substr(0, end + 1),
               "{\"arquivo\":\"" + bad + "\",\"pagina\":null,\"banda\":null,\"situacao\":\"erro\","
-              "\"motivo\":\"não é uma imagem PNG, JPEG ou TIFF\",\"compe\":null,\"banco\":null,\"agencia\":null,"
+              "\"motivo\":\"não é uma imagem PNG, JPEG, TIFF ou WebP\",\"compe\":null,\"banco\":null,\"agencia\":null,"
               "\"cheque\":null,\"conta\":null,\"cantos\":null,\"confiancas\":null}\n");
     const std::string row = json.out.substr(end + 1);
     EXPECT_EQ(row.rfind("{\"arquivo\":\"" + good + "\",\"pagina\":1,\"banda\":\"" + kBand +

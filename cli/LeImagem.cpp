@@ -18,9 +18,9 @@ namespace {
 
 constexpr const char* kHelp =
     "Uso: cmc7 le-imagem [--formato tsv|csv|json] ARQUIVO...\n"
-    "Lê a banda CMC-7 em cada imagem (PNG, JPEG ou TIFF, também de várias\n"
-    "páginas, como gravam os scanners de cheque); - lê a imagem da entrada\n"
-    "padrão.\n"
+    "Lê a banda CMC-7 em cada imagem (PNG, JPEG, TIFF ou WebP; o TIFF também\n"
+    "de várias páginas, como gravam os scanners de cheque); - lê a imagem da\n"
+    "entrada padrão.\n"
     "\n"
     "Uma linha de saída por imagem, ou por página de um TIFF, com as colunas\n"
     "arquivo, pagina, banda (com ? em cada caractere incerto), situacao\n"

@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  gera                  gera a banda a partir da linha superior do cheque\n"
     "  digitos               dígito da agência e C1, C2, C3 da linha superior\n"
     "  desenha               desenha a banda em SVG, PNG, JPEG ou TIFF\n"
-    "  le-imagem ARQUIVO...  lê a banda em imagens PNG, JPEG ou TIFF\n"
+    "  le-imagem ARQUIVO...  lê a banda em imagens PNG, JPEG, TIFF ou WebP\n"
     "\n"
     "  cmc7 COMANDO --help   ajuda de cada comando\n"
     "  cmc7 --version        versão\n"

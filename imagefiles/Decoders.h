@@ -24,11 +24,13 @@ std::string ConfereDimensoes(std::uint64_t largura, std::uint64_t altura);
 void AplicaOrientacao(GrayImage& imagem, int orientacao);
 
 // The orientation an APP1 segment's EXIF data (from "Exif\0\0" on) gives;
-// 1 when it gives none or the data is malformed.
+// 1 when it gives none or the data is malformed.  PNG's and WebP's EXIF
+// chunks are read the same way, the name put before them.
 int OrientacaoExif(std::span<const std::uint8_t> app1);
 
 std::string LePng(std::span<const std::uint8_t> bytes, const Paginas& cadaPagina);
 std::string LeJpeg(std::span<const std::uint8_t> bytes, const Paginas& cadaPagina);
 std::string LeTiff(std::span<const std::uint8_t> bytes, const Paginas& cadaPagina);
+std::string LeWebp(std::span<const std::uint8_t> bytes, const Paginas& cadaPagina);
 
 } // namespace cmc7::detalhe

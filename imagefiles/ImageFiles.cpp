@@ -137,6 +137,13 @@ FormatoImagem DetectaFormato(std::span<const std::uint8_t> inicio) noexcept
         comeca({'M', 'M', 0, 43})) {
         return FormatoImagem::Tiff;
     }
+    // "RIFF", the size of what follows, then the form: WEBP (other RIFF
+    // files hold sound or video).
+    static constexpr std::uint8_t kWebp[4] = {'W', 'E', 'B', 'P'};
+    if (comeca({'R', 'I', 'F', 'F'}) && inicio.size() >= 12 &&
+        std::equal(std::begin(kWebp), std::end(kWebp), inicio.begin() + 8)) {
+        return FormatoImagem::Webp;
+    }
     return FormatoImagem::Desconhecido;
 }
 
@@ -151,6 +158,7 @@ std::string LeBytesImagem(std::span<const std::uint8_t> bytes,
         case FormatoImagem::Png: return detalhe::LePng(bytes, cadaPagina);
         case FormatoImagem::Jpeg: return detalhe::LeJpeg(bytes, cadaPagina);
         case FormatoImagem::Tiff: return detalhe::LeTiff(bytes, cadaPagina);
+        case FormatoImagem::Webp: return detalhe::LeWebp(bytes, cadaPagina);
         case FormatoImagem::Desconhecido: break;
         }
     } catch (const std::bad_alloc&) {
@@ -158,7 +166,7 @@ std::string LeBytesImagem(std::span<const std::uint8_t> bytes,
     } catch (...) {
         return "erro interno ao decodificar a imagem";
     }
-    return "não é uma imagem PNG, JPEG ou TIFF";
+    return "não é uma imagem PNG, JPEG, TIFF ou WebP";
 }
 
 namespace {

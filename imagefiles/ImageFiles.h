@@ -1,7 +1,7 @@
-// Picture files for the band reader and the drawing: PNG and JPEG (with
-// their EXIF orientation applied) and TIFF, every page of it, decoded to grey
-// with Debian's libpng, libjpeg-turbo and libtiff; PNG, JPEG and TIFF
-// written back for the drawing and the tests.
+// Picture files for the band reader and the drawing: PNG, JPEG and WebP
+// (with their EXIF orientation applied) and TIFF, every page of it, decoded
+// to grey with Debian's libpng, libjpeg-turbo, libwebp and libtiff; PNG,
+// JPEG and TIFF written back for the drawing and the tests.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@ namespace cmc7 {
 // Pictures larger than this are refused before any pixel is decoded.
 inline constexpr std::uint64_t MaxPixelsPorImagem = 100'000'000;
 
-enum class FormatoImagem { Desconhecido, Png, Jpeg, Tiff };
+enum class FormatoImagem { Desconhecido, Png, Jpeg, Tiff, Webp };
 
 // The format a file's first bytes announce.
 FormatoImagem DetectaFormato(std::span<const std::uint8_t> inicio) noexcept;

@@ -2,6 +2,7 @@
 // libraries themselves), the round trips of the encoders, and bad input.
 #include "Decoders.h"
 #include "ImageFiles.h"
+#include "WebpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <webp/mux.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,9 @@ TEST(Formato, PrimeirosBytes)
         {{'M', 'M', 0, 42}, FormatoImagem::Tiff},
         {{'I', 'I', 43, 0}, FormatoImagem::Tiff},
         {{'I', 'I', 0, 42}, FormatoImagem::Desconhecido}, // the orders mixed
+        {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B', 'P'}, FormatoImagem::Webp},
+        {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B'}, FormatoImagem::Desconhecido},
+        {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, FormatoImagem::Desconhecido}, // sound
         {{'G', 'I', 'F', '8', '9', 'a'}, FormatoImagem::Desconhecido},
         {{}, FormatoImagem::Desconhecido},
     };
@@ -751,6 +757,195 @@ TEST(Jpeg, ExifMalFormadoNaoGira)
     }
 }
 
+// ---- WebP ----
+
+// `largura` × `altura` pixels of `canais` bytes (RGB or RGBA, 8 bits) as a
+// PNG that names no colour space (no gAMA, cHRM, sRGB or iCCP chunk), whose
+// grey libpng makes from the values as stored, as the WebP decoder does.
+Bytes PngDeCor(const Bytes& pixels, int canais, int largura, int altura)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, GuardaPng, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(largura), static_cast<png_uint_32>(altura), 8,
+                 canais == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < altura; ++y) {
+        png_write_row(png, pixels.data() + static_cast<std::size_t>(y * largura * canais));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The first chunk's type, right after "RIFF", the size and "WEBP".
+std::string PrimeiroPedaco(const Bytes& webp)
+{
+    return webp.size() < 16 ? "" : std::string(webp.begin() + 12, webp.begin() + 16);
+}
+
+// `webp`'s picture in an extended file (VP8X) with an EXIF chunk of `exif`.
+Bytes WebpComExif(const Bytes& webp, const Bytes& exif)
+{
+    WebPMux* mux = WebPMuxNew();
+    const WebPData imagem{webp.data(), webp.size()};
+    const WebPData dados{exif.data(), exif.size()};
+    EXPECT_EQ(WebPMuxSetImage(mux, &imagem, 1), WEBP_MUX_OK);
+    EXPECT_EQ(WebPMuxSetChunk(mux, "EXIF", &dados, 1), WEBP_MUX_OK);
+    WebPData saida{};
+    EXPECT_EQ(WebPMuxAssemble(mux, &saida), WEBP_MUX_OK);
+    Bytes out(saida.bytes, saida.bytes + saida.size);
+    WebPDataClear(&saida);
+    WebPMuxDelete(mux);
+    return out;
+}
+
+// An animation on a canvas of `largura` × `altura` whose background colour
+// is opaque black; each frame a WebP picture at its (even) place.
+struct QuadroWebp {
+    Bytes webp;
+    int x, y;
+};
+Bytes AnimacaoWebp(int largura, int altura, const std::vector<QuadroWebp>& quadros)
+{
+    WebPMux* mux = WebPMuxNew();
+    EXPECT_EQ(WebPMuxSetCanvasSize(mux, largura, altura), WEBP_MUX_OK);
+    const WebPMuxAnimParams animacao{0xFF000000, 0};
+    EXPECT_EQ(WebPMuxSetAnimationParams(mux, &animacao), WEBP_MUX_OK);
+    for (const QuadroWebp& q : quadros) {
+        WebPMuxFrameInfo quadro{};
+        quadro.bitstream = {q.webp.data(), q.webp.size()};
+        quadro.x_offset = q.x;
+        quadro.y_offset = q.y;
+        quadro.duration = 100;
+        quadro.id = WEBP_CHUNK_ANMF;
+        quadro.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        quadro.blend_method = WEBP_MUX_BLEND;
+        EXPECT_EQ(WebPMuxPushFrame(mux, &quadro, 1), WEBP_MUX_OK);
+    }
+    WebPData saida{};
+    EXPECT_EQ(WebPMuxAssemble(mux, &saida), WEBP_MUX_OK);
+    Bytes out(saida.bytes, saida.bytes + saida.size);
+    WebPDataClear(&saida);
+    WebPMuxDelete(mux);
+    return out;
+}
+
+// Lossy and lossless, each with and without transparency: each layout
+// libwebp writes for a still picture, its pixel at (0,0) fully transparent
+// where it has transparency.
+TEST(Webp, ComESemPerdaComESemTransparencia)
+{
+    const GrayImage g = Amostra(37, 23); // odd sizes: colour is stored at half the resolution
+    GrayImage furada = g;
+    furada(0, 0) = 255;
+    Bytes rgba;
+    for (std::size_t i = 0; i < g.pixels.size(); ++i) {
+        rgba.insert(rgba.end(), 3, g.pixels[i]);
+        rgba.push_back(i == 0 ? 0 : 255);
+    }
+    const struct {
+        const char* nome;
+        Bytes bytes;
+        const char* pedaco; // the layout: its first chunk
+        const GrayImage& esperado;
+        int tolerancia;
+    } casos[] = {
+        {"com perda", testes::Webp(g.view(), 90), "VP8 ", g, 16},
+        {"sem perda", testes::Webp(g.view(), testes::kSemPerda), "VP8L", g, 0},
+        {"com perda e transparência", testes::WebpDeCor(rgba, 4, g.width, g.height, 90), "VP8X", furada, 16},
+        {"sem perda e transparência", testes::WebpDeCor(rgba, 4, g.width, g.height, testes::kSemPerda), "VP8L",
+         furada, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(PrimeiroPedaco(c.bytes), c.pedaco);
+        EXPECT_EQ(DetectaFormato(c.bytes), FormatoImagem::Webp);
+        const Lido l = Le(c.bytes);
+        EXPECT_EQ(l.erro, "");
+        ASSERT_EQ(l.paginas.size(), 1U);
+        EXPECT_EQ(l.paginas[0].Pagina, 1);
+        EXPECT_EQ(l.paginas[0].Erro, "");
+        EXPECT_LE(Diferenca(l.paginas[0].Imagem, c.esperado), c.tolerancia);
+        if (&c.esperado == &furada) {
+            EXPECT_EQ(l.paginas[0].Imagem(0, 0), 255); // its transparency is kept whole
+        }
+    }
+}
+
+// Colour and transparency become the grey a PNG of the same pixels gives,
+// to the level: random colours and alpha, through lossless WebP.
+TEST(Webp, OMesmoCinzaQueUmPng)
+{
+    const int largura = 61;
+    const int altura = 37;
+    std::mt19937 aleatorio(7);
+    for (int canais : {3, 4}) {
+        SCOPED_TRACE(canais == 4 ? "RGBA" : "RGB");
+        Bytes pixels(static_cast<std::size_t>(largura * altura * canais));
+        for (auto& p : pixels) {
+            p = static_cast<std::uint8_t>(aleatorio());
+        }
+        const Lido png = Le(PngDeCor(pixels, canais, largura, altura));
+        const Lido webp = Le(testes::WebpDeCor(pixels, canais, largura, altura, testes::kSemPerda));
+        ASSERT_EQ(png.paginas.size(), 1U);
+        ASSERT_EQ(webp.paginas.size(), 1U);
+        EXPECT_EQ(Diferenca(webp.paginas[0].Imagem, png.paginas[0].Imagem), 0);
+    }
+}
+
+// The EXIF chunk turns the picture as a JPEG's EXIF segment does, whether
+// it holds the bare TIFF structure or that structure after "Exif\0\0"; one
+// that gives no orientation leaves the picture as stored.
+TEST(Webp, OrientacaoExifAplicada)
+{
+    const Bytes webp = testes::Webp(ComQuadrado().view(), testes::kSemPerda);
+    const Bytes nome = {'E', 'x', 'i', 'f', 0, 0};
+    for (const auto& c : kOrientacoes) {
+        for (bool little : {true, false}) {
+            for (bool comNome : {false, true}) {
+                SCOPED_TRACE("orientação " + std::to_string(c.orientacao) + (little ? " II" : " MM") +
+                             (comNome ? " com Exif" : ""));
+                Bytes exif = comNome ? nome : Bytes{};
+                const Bytes tiff = ExifOrientacao(c.orientacao, little);
+                exif.insert(exif.end(), tiff.begin(), tiff.end());
+                const Bytes com = WebpComExif(webp, exif);
+                EXPECT_EQ(PrimeiroPedaco(com), "VP8X");
+                ConfereOrientacao(Le(com), c);
+            }
+        }
+    }
+    for (const Bytes& exif : {Bytes{'I', 'I', 42, 0}, nome, Bytes{'M', 'M', 0, 42, 0, 0, 0, 200}}) {
+        ConfereOrientacao(Le(WebpComExif(webp, exif)), kOrientacoes[0]);
+    }
+}
+
+// An animation gives its first frame, in its place on the canvas; around
+// it the canvas is transparent, so white, whatever background colour the
+// file suggests.  Cut short after that frame, it still gives it.
+TEST(Webp, AnimacaoDaOPrimeiroQuadro)
+{
+    const GrayImage quadrado(16, 16, 0);
+    const GrayImage preta(48, 32, 0);
+    const Bytes animacao = AnimacaoWebp(48, 32, {{testes::Webp(quadrado.view(), testes::kSemPerda), 8, 6},
+                                                 {testes::Webp(preta.view(), testes::kSemPerda), 0, 0}});
+    GrayImage esperado(48, 32, 255);
+    for (int y = 6; y < 22; ++y) {
+        for (int x = 8; x < 24; ++x) {
+            esperado(x, y) = 0;
+        }
+    }
+    for (std::size_t corte : {std::size_t{0}, std::size_t{10}}) {
+        SCOPED_TRACE(corte);
+        const Lido l = Le(Bytes(animacao.begin(), animacao.end() - static_cast<std::ptrdiff_t>(corte)));
+        EXPECT_EQ(l.erro, "");
+        ASSERT_EQ(l.paginas.size(), 1U);
+        EXPECT_EQ(Diferenca(l.paginas[0].Imagem, esperado), 0);
+    }
+}
+
 // ---- TIFF layouts ----
 
 TEST(Tiff, CadaLayout)
@@ -898,6 +1093,40 @@ Bytes CabecalhoTiff(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
+// A WebP file that is only its first chunk, of type `pedaco` and holding
+// `dados`, with the RIFF size right.
+Bytes WebpSoComPedaco(const char* pedaco, const Bytes& dados)
+{
+    const auto poe32 = [](Bytes& b, std::size_t v) {
+        for (int s = 0; s < 32; s += 8) {
+            b.push_back(static_cast<std::uint8_t>(v >> s));
+        }
+    };
+    Bytes b = {'R', 'I', 'F', 'F'};
+    poe32(b, 4 + 8 + dados.size());
+    b.insert(b.end(), {'W', 'E', 'B', 'P'});
+    b.insert(b.end(), pedaco, pedaco + 4);
+    poe32(b, dados.size());
+    b.insert(b.end(), dados.begin(), dados.end());
+    return b;
+}
+
+// The header of each first chunk, declaring w × h: the canvas of an
+// extended file (VP8X), a lossless picture (VP8L), a lossy key frame ("VP8 ").
+Bytes WebpComTamanho(const char* pedaco, std::uint32_t w, std::uint32_t h)
+{
+    const auto b = [](std::uint32_t v, int s) { return static_cast<std::uint8_t>(v >> s); };
+    if (std::strcmp(pedaco, "VP8X") == 0) {
+        return WebpSoComPedaco(pedaco, {0, 0, 0, 0, b(w - 1, 0), b(w - 1, 8), b(w - 1, 16), b(h - 1, 0), b(h - 1, 8),
+                                        b(h - 1, 16)});
+    }
+    if (std::strcmp(pedaco, "VP8L") == 0) {
+        const std::uint32_t v = (w - 1) | (h - 1) << 14;
+        return WebpSoComPedaco(pedaco, {0x2F, b(v, 0), b(v, 8), b(v, 16), b(v, 24)});
+    }
+    return WebpSoComPedaco(pedaco, {0x50, 0x02, 0, 0x9D, 0x01, 0x2A, b(w, 0), b(w, 8), b(h, 0), b(h, 8)});
+}
+
 TEST(EntradaRuim, MensagemEmPortuguesSemPagina)
 {
     const GrayImage g = Amostra();
@@ -906,6 +1135,10 @@ TEST(EntradaRuim, MensagemEmPortuguesSemPagina)
     Bytes jpeg;
     ASSERT_TRUE(CodificaPng(g.view(), 300, png, erro));
     ASSERT_TRUE(CodificaJpeg(g.view(), 90, jpeg, erro));
+    const Bytes webp = testes::Webp(g.view(), 80);
+    Bytes riffPequeno = testes::Webp(g.view(), testes::kSemPerda);
+    riffPequeno[4] = 8; // the RIFF ends before the picture's chunk does
+    riffPequeno[5] = riffPequeno[6] = riffPequeno[7] = 0;
     const auto corta = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
     const std::string limite = " pixels passa do limite de 100 megapixels";
     const struct {
@@ -914,7 +1147,7 @@ TEST(EntradaRuim, MensagemEmPortuguesSemPagina)
         std::string erro;
     } casos[] = {
         {"vazio", {}, "arquivo vazio"},
-        {"texto", {'o', 'l', 'a', '\n'}, "não é uma imagem PNG, JPEG ou TIFF"},
+        {"texto", {'o', 'l', 'a', '\n'}, "não é uma imagem PNG, JPEG, TIFF ou WebP"},
         {"png truncado", corta(png, png.size() / 2), "PNG truncado"},
         {"png só assinatura", corta(png, 8), "PNG truncado"},
         {"png 0 × 0", CabecalhoPng(0, 0), "imagem de 0 × 0, sem pixels"},
@@ -928,6 +1161,18 @@ TEST(EntradaRuim, MensagemEmPortuguesSemPagina)
         {"jpeg 40000 × 40000", JpegComTamanho(40000, 40000), "imagem de 40000 × 40000" + limite},
         {"jpeg de 12 bits", JpegComTamanho(16, 16, 12), "JPEG com precisão não suportada (só 8 bits por amostra)"},
         {"tiff só o começo", {'I', 'I', 42, 0, 8, 0}, "TIFF corrompido ou truncado"},
+        {"webp truncado", corta(webp, webp.size() / 2), "WebP truncado"},
+        {"webp só a assinatura", corta(webp, 12), "WebP truncado"},
+        {"webp cortado no cabeçalho", corta(webp, 24), "WebP truncado"},
+        {"riff que não é webp", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "não é uma imagem PNG, JPEG, TIFF ou WebP"},
+        {"webp de outro pedaço", WebpSoComPedaco("JUNK", {0, 0}), "WebP corrompido"},
+        {"webp sem quadro", WebpComTamanho("VP8X", 64, 64), "WebP corrompido"},
+        {"webp riff menor que o pedaço", riffPequeno, "WebP corrompido"},
+        {"webp VP8X 40000 × 40000", WebpComTamanho("VP8X", 40000, 40000), "imagem de 40000 × 40000" + limite},
+        {"webp VP8X 70000 × 70000", WebpComTamanho("VP8X", 70000, 70000), "imagem de 70000 × 70000" + limite},
+        {"webp VP8L 12000 × 9000", WebpComTamanho("VP8L", 12000, 9000), "imagem de 12000 × 9000" + limite},
+        {"webp VP8 16000 × 9000", WebpComTamanho("VP8 ", 16000, 9000), "imagem de 16000 × 9000" + limite},
+        {"webp VP8 0 × 16", WebpComTamanho("VP8 ", 0, 16), "imagem de 0 × 16, sem pixels"},
     };
     for (const auto& c : casos) {
         const Lido l = Le(c.bytes);
@@ -963,7 +1208,13 @@ TEST(EntradaRuim, BytesAoAcasoNaoDerrubam)
     ASSERT_TRUE(CodificaPng(g.view(), 300, png, erro));
     ASSERT_TRUE(CodificaJpeg(g.view(), 50, jpeg, erro));
     ASSERT_TRUE(CodificaTiff(v, true, tiff, erro));
-    for (const Bytes* b : {&png, &jpeg, &tiff}) {
+    // WebP: lossy, lossless, an extended file with EXIF, an animation.
+    const Bytes webp = testes::Webp(g.view(), 50);
+    const Bytes webpSemPerda = testes::Webp(g.view(), testes::kSemPerda);
+    const Bytes webpExif = WebpComExif(webp, ExifOrientacao(6, true));
+    const Bytes webpAnimada = AnimacaoWebp(16, 12, {{webpSemPerda, 2, 2}, {webp, 0, 0}});
+    for (const Bytes* b : std::initializer_list<const Bytes*>{&png, &jpeg, &tiff, &webp, &webpSemPerda, &webpExif,
+                                                              &webpAnimada}) {
         for (std::size_t n = 0; n < b->size(); ++n) {
             Le(Bytes(b->begin(), b->begin() + static_cast<std::ptrdiff_t>(n)));
             Bytes estragado = *b;

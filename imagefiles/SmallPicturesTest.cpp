@@ -1,23 +1,25 @@
 // Whole cheques as they circulate by e-mail and on the web: 85 to 100 dpi,
-// a little askew, through JPEG.  The band is 10 pixels high among printed
+// a little askew, through JPEG, and through WebP as web pages save them.  The band is 10 pixels high among printed
 // lines and handwriting, its strokes merged into the characters' outlines;
 // every one must read exactly, and none wrong.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BandReader.h"
 #include "CMC7.h"
 #include "ImageFiles.h"
 #include "SyntheticPictures.h"
+#include "WebpWriter.h"
 
 using namespace cmc7;
 
 namespace {
 
-TEST(ChequesPequenos, LidosPeloJpegComoCirculam)
+TEST(ChequesPequenos, LidosPeloJpegEPeloWebpComoCirculam)
 {
     sintetico::Aleatorio r(2026);
     const auto digitos = [&](int n) {
@@ -37,14 +39,20 @@ TEST(ChequesPequenos, LidosPeloJpegComoCirculam)
         c.RotacaoGraus = r.Entre(-3, 3);
         const int qualidade = static_cast<int>(r.Entre(60, 90));
         SCOPED_TRACE(std::to_string(static_cast<int>(c.Dpi)) + " dpi, JPEG " + std::to_string(qualidade) + ", seed " + std::to_string(c.Semente));
+        const GrayImage cheque = sintetico::Gera(c).Imagem;
         std::vector<std::uint8_t> jpeg;
         std::string erro;
-        ASSERT_TRUE(CodificaJpeg(sintetico::Gera(c).Imagem.view(), qualidade, jpeg, erro)) << erro;
-        GrayImage lida;
-        ASSERT_EQ(LeBytesImagem(jpeg, [&](PaginaImagem&& p) { lida = std::move(p.Imagem); }), "");
-        const BandaLida b = LeBandaImagem(lida.view());
-        EXPECT_EQ(b.Texto, c.Banda) << MotivoLeitura(b);
-        EXPECT_TRUE(b.Lida());
+        ASSERT_TRUE(CodificaJpeg(cheque.view(), qualidade, jpeg, erro)) << erro;
+        const std::pair<const char*, std::vector<std::uint8_t>> arquivos[] = {
+            {"JPEG", jpeg}, {"WebP 80", testes::Webp(cheque.view(), 80)}};
+        for (const auto& [formato, arquivo] : arquivos) {
+            SCOPED_TRACE(formato);
+            GrayImage lida;
+            ASSERT_EQ(LeBytesImagem(arquivo, [&](PaginaImagem&& p) { lida = std::move(p.Imagem); }), "");
+            const BandaLida b = LeBandaImagem(lida.view());
+            EXPECT_EQ(b.Texto, c.Banda) << MotivoLeitura(b);
+            EXPECT_TRUE(b.Lida());
+        }
     }
 }
 

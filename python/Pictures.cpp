@@ -422,7 +422,7 @@ LeituraImagem LeImagem(py::handle x)
         return LeImagemDeInterface(interface.cast<py::dict>());
     }
     throw py::type_error("x: esperado o caminho de um arquivo (str ou os.PathLike), os bytes de um arquivo PNG, "
-                         "JPEG ou TIFF, ou um array de uint8 (altura \u00d7 largura, ou altura \u00d7 largura \u00d7 1, 3 "
+                         "JPEG, TIFF ou WebP, ou um array de uint8 (altura \u00d7 largura, ou altura \u00d7 largura \u00d7 1, 3 "
                          "ou 4 canais); recebido " + NomeDoTipo(x));
 }
 
@@ -572,7 +572,7 @@ void RegistraImagens(py::module_& m)
             "De que p\u00e1gina da imagem veio a leitura, contada de 1 (um TIFF pode ter v\u00e1rias).")
         .def_property_readonly(
             "paginas", [](const LeituraImagem& r) { return r.paginas; },
-            "Quantas p\u00e1ginas a imagem tem (1 para PNG, JPEG e arrays).")
+            "Quantas p\u00e1ginas a imagem tem (1 para PNG, JPEG, WebP e arrays).")
         .def("__repr__", &ReprLeituraImagem);
 
     m.def(
@@ -581,7 +581,7 @@ void RegistraImagens(py::module_& m)
         "posi\u00e7\u00e3o e escala, inclinada ou de cabe\u00e7a para baixo.\n"
         "\n"
         "x pode ser:\n"
-        "- o caminho de um arquivo PNG, JPEG ou TIFF (str ou os.PathLike);\n"
+        "- o caminho de um arquivo PNG, JPEG, TIFF ou WebP (str ou os.PathLike);\n"
         "- os bytes de um desses arquivos (bytes, bytearray, memoryview);\n"
         "- os pixels: qualquer objeto com o protocolo de buffer (um numpy.ndarray) de uint8,\n"
         "  altura \u00d7 largura em tons de cinza (0 preto, 255 branco) ou altura \u00d7 largura \u00d7\n"

@@ -3,9 +3,9 @@
 The engine (../component, its Windows-1252 conversion included), the
 drawing and the picture reader (../imaging) and the picture files
 (../imagefiles) are compiled into the module; it links Debian's libpng,
-libjpeg and libtiff, so the package needs nothing installed but Python and
-those libraries.  Settings are in pyproject.toml; only the extension is
-described here.
+libjpeg, libtiff and libwebp, so the package needs nothing installed but
+Python and those libraries.  Settings are in pyproject.toml; only the
+extension is described here.
 
 Offline, with Debian's python3-setuptools and python3-pybind11:
     pip install --no-build-isolation ./python
@@ -39,7 +39,7 @@ setup(
             "cmc7._cmc7",
             sources,
             include_dirs=[_relative(d) for d in folders],
-            libraries=["png", "jpeg", "tiff"],
+            libraries=["png", "jpeg", "tiff", "webp", "webpdemux"],
             # A changed header rebuilds the module.
             depends=[_relative(p) for d in folders for p in d.glob("*.h")] + ["Pictures.h", "Pixels.h", "Text.h"],
             cxx_std=20,

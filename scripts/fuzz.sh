@@ -20,6 +20,21 @@ if [ ! -e "$seeds/semente.png" ]; then
     build-fuzz/cli/cmc7 desenha --banda '<0:>' --dpi 72 --saida "$seeds/semente.$ext"
   done
 fi
+# WebP, which the tool reads but does not write: the drawn PNG through PIL,
+# lossy, lossless, and lossy with transparency (an extended file).
+if [ ! -e "$seeds/semente.webp" ]; then
+  /usr/bin/python3 - "$seeds" <<'PY'
+import sys
+from PIL import Image
+
+pasta = sys.argv[1]
+banda = Image.open(f"{pasta}/semente.png").convert("L")
+banda.save(f"{pasta}/semente.webp", quality=80)
+banda.save(f"{pasta}/semente-sem-perda.webp", lossless=True)
+recortada = Image.merge("RGBA", (banda, banda, banda, banda.point(lambda v: 255 - v)))
+recortada.save(f"{pasta}/semente-transparente.webp", quality=80)
+PY
+fi
 for target in cmc7_engine_fuzz cmc7_valida_fuzz cmc7_rows_fuzz cmc7_csv_fuzz cmc7_imagefiles_fuzz cmc7_reader_fuzz; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"

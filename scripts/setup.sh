@@ -11,8 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   valgrind
 
-  # Picture files for the band on paper: PNG, JPEG, TIFF
-  libpng-dev libjpeg62-turbo-dev libtiff-dev
+  # Picture files for the band on paper: PNG, JPEG, TIFF, WebP
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
 
   # The window and its tests on a virtual display
   qt6-base-dev libgl-dev
@@ -27,7 +27,7 @@ packages=(
   # Python binding
   python3 python3-dev pybind11-dev python3-pybind11 python3-setuptools python3-pip python3-venv
   python3-wheel python3-pytest python3-hypothesis
-  python3-numpy python3-pil   # only the tests hand pictures over as arrays and PIL images
+  python3-numpy python3-pil   # the tests hand pictures over as arrays and PIL images; PIL writes the fuzzer's WebP seeds
 
   # WebAssembly package and the web page
   emscripten node-acorn nodejs chromium

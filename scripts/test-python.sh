@@ -2,8 +2,8 @@
 # The Python module: builds it in its own build tree and runs its tests with
 # Debian's Python, then installs the package from the source tree with pip
 # (offline, Debian's setuptools and pybind11; the picture files linked to
-# Debian's libpng, libjpeg and libtiff) into a throwaway virtual environment
-# and uses it there, pictures included.
+# Debian's libpng, libjpeg, libtiff and libwebp) into a throwaway virtual
+# environment and uses it there, pictures included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python=/usr/bin/python3 # Debian's, with pybind11, pytest and hypothesis

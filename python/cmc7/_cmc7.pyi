@@ -118,7 +118,7 @@ class LeituraImagem:
     def paginas(self) -> int: ...
 
 def le_imagem(x: _Imagem) -> LeituraImagem:
-    """Lê a banda numa imagem: caminho, bytes de PNG/JPEG/TIFF, pixels uint8 (cinza, RGB, BGR, RGBA) ou imagem PIL."""
+    """Lê a banda numa imagem: caminho, bytes de PNG/JPEG/TIFF/WebP, pixels uint8 (cinza, RGB, BGR, RGBA) ou imagem PIL."""
 
 @overload
 def desenha(texto: _Texto, formato: Literal["svg"] = "svg", dpi: float = 300) -> str:

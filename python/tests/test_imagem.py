@@ -167,12 +167,26 @@ def test_arquivo_de_qualquer_forma(tmp_path, png_valida, forma):
     assert (r.lida, r.texto) == (True, VALIDA)
 
 
-@pytest.mark.parametrize("formato", ["JPEG", "TIFF"])
+@pytest.mark.parametrize("formato", ["JPEG", "TIFF", "WEBP"])
 def test_outros_formatos_de_arquivo(pixels_validos, formato):
     Image = pytest.importorskip("PIL.Image")
     saida = io.BytesIO()
     Image.fromarray(pixels_validos).save(saida, format=formato)
     assert cmc7.le_imagem(saida.getvalue()).texto == VALIDA
+
+
+@pytest.mark.parametrize("opcoes", [{"quality": 80}, {"lossless": True}], ids=["com perda", "sem perda"])
+def test_webp_pelo_caminho(tmp_path, pixels_validos, opcoes):
+    # As a web page may save a cut-out band: black ink, the paper transparent
+    # (read as white).
+    np = pytest.importorskip("numpy")
+    Image = pytest.importorskip("PIL.Image")
+    tinta = np.zeros(pixels_validos.shape, np.uint8)
+    rgba = np.dstack([tinta, tinta, tinta, 255 - pixels_validos])
+    arquivo = tmp_path / "banda recortada.webp"
+    Image.fromarray(rgba, "RGBA").save(arquivo, **opcoes)
+    r = cmc7.le_imagem(arquivo)
+    assert (r.lida, r.texto, r.paginas) == (True, VALIDA, 1)
 
 
 def _formas_de_pixels(a):
@@ -373,10 +387,14 @@ def _recusados():
     np = pytest.importorskip("numpy")
     Image = pytest.importorskip("PIL.Image")
     png = cmc7.desenha(VALIDA, "png")
+    webp = io.BytesIO()
+    Image.open(io.BytesIO(png)).save(webp, format="WEBP", quality=80)
+    webp = webp.getvalue()
     return {
-        "não é imagem": (b"<23728624<0480001735>946600982642:\n", ValueError, "não é uma imagem PNG, JPEG ou TIFF"),
+        "não é imagem": (b"<23728624<0480001735>946600982642:\n", ValueError, "não é uma imagem PNG, JPEG, TIFF ou WebP"),
         "vazio": (b"", ValueError, "não foi possível ler a imagem"),
         "PNG truncado": (png[: len(png) // 2], ValueError, "não foi possível ler a imagem"),
+        "WebP truncado": (webp[: len(webp) // 2], ValueError, "WebP truncado"),
         "cabeçalho enorme": (png_cabecalho(200_000, 200_000), ValueError, "limite"),
         "0 × 0": (np.zeros((0, 0), np.uint8), ValueError, "imagem vazia"),
         "0 × 5": (memoryview(np.zeros((0, 5), np.uint8)), ValueError, "imagem vazia"),
@@ -459,6 +477,7 @@ def _recusados():
         "não é imagem",
         "vazio",
         "PNG truncado",
+        "WebP truncado",
         "cabeçalho enorme",
         "0 × 0",
         "0 × 5",
@@ -507,7 +526,7 @@ def test_arquivos_que_nao_se_abrem(tmp_path):
         cmc7.le_imagem(str(texto / "dentro"))
     with pytest.raises(IsADirectoryError, match="pasta"):
         cmc7.le_imagem(tmp_path)
-    with pytest.raises(ValueError, match="não é uma imagem PNG, JPEG ou TIFF"):
+    with pytest.raises(ValueError, match="não é uma imagem PNG, JPEG, TIFF ou WebP"):
         cmc7.le_imagem(texto)
     if os.geteuid() != 0:  # root reads whatever the permissions say
         texto.chmod(0)
