@@ -231,9 +231,15 @@ int VelocidadeVariada()
             const std::uint8_t* de = f.Imagem.view().row(y + y0) + 100;
             std::copy(de, de + w, quadro.row(y));
         }
-        bool lida = false;
-        vazios.push_back(melhorDe3([&] { lida = cmc7::LeBandaImagem(quadro.view(), cmc7::BandaLida{}).Lida(); }));
-        vaziosLidos += lida ? 1 : 0;
+        cmc7::BandaLida b;
+        vazios.push_back(melhorDe3([&] { b = cmc7::LeBandaImagem(quadro.view(), cmc7::BandaLida{}); }));
+        if (std::getenv("CMC7_BENCH_VERBOSE") != nullptr) {
+            std::fprintf(stderr, "quadro sem banda legível %d: %.1f ms %s\n", i, vazios.back(), b.Texto.c_str());
+        }
+        if (const char* pasta = std::getenv("CMC7_BENCH_SALVA"); pasta != nullptr) {
+            (void)cmc7::sintetico::GravaPgm(std::string(pasta) + "/sem-banda" + std::to_string(i) + ".pgm", quadro);
+        }
+        vaziosLidos += b.Lida() ? 1 : 0;
     }
     std::printf("\n| conjunto | imagens | ms de um núcleo, mediana | a mais lenta | lidas |\n|---|---|---|---|---|\n");
     const auto linha = [](const char* nome, std::vector<double> ms, int lidas) {
