@@ -1858,11 +1858,18 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
             // frame found short there (the run of strong pieces ending at
             // a faint character).  Read again with the frame three pitches
             // longer at that end.
+            // Not where the strip already runs past the picture's border.
             Moldura maior = m;
-            maior.u0 -= tintaNasPontas[0] ? 3 * passo : 0;
-            maior.u1 += tintaNasPontas[1] ? 3 * passo : 0;
+            const double margem = 1.2 * m.Altura((m.u0 + m.u1) / 2);
+            const auto dentro = [&](double u) {
+                const Ponto p = m.Em(u, (m.Topo(u) + m.Base(u)) / 2);
+                return p.x >= 0 && p.y >= 0 && p.x <= img.width - 1 && p.y <= img.height - 1;
+            };
+            maior.u0 -= tintaNasPontas[0] && dentro(m.u0 - margem) ? 3 * passo : 0;
+            maior.u1 += tintaNasPontas[1] && dentro(m.u1 + margem) ? 3 * passo : 0;
             double outroPasso = 0;
-            Decodificada d = DecodificaMoldura(img, candidato, maior, outroPasso, extensao);
+            Decodificada d = maior.u0 < m.u0 || maior.u1 > m.u1 ? DecodificaMoldura(img, candidato, maior, outroPasso, extensao)
+                                                                : Decodificada{};
             if (d.Qualidade > saida.Qualidade) {
                 saida = std::move(d), m = maior, passo = outroPasso;
             }
