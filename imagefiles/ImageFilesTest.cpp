@@ -786,6 +786,17 @@ std::string PrimeiroPedaco(const Bytes& webp)
     return webp.size() < 16 ? "" : std::string(webp.begin() + 12, webp.begin() + 16);
 }
 
+// The file a mux holds, the mux freed.
+Bytes Monta(WebPMux* mux)
+{
+    WebPData saida{};
+    EXPECT_EQ(WebPMuxAssemble(mux, &saida), WEBP_MUX_OK);
+    Bytes out(saida.bytes, saida.bytes + saida.size);
+    WebPDataClear(&saida);
+    WebPMuxDelete(mux);
+    return out;
+}
+
 // `webp`'s picture in an extended file (VP8X) with an EXIF chunk of `exif`.
 Bytes WebpComExif(const Bytes& webp, const Bytes& exif)
 {
@@ -794,12 +805,7 @@ Bytes WebpComExif(const Bytes& webp, const Bytes& exif)
     const WebPData dados{exif.data(), exif.size()};
     EXPECT_EQ(WebPMuxSetImage(mux, &imagem, 1), WEBP_MUX_OK);
     EXPECT_EQ(WebPMuxSetChunk(mux, "EXIF", &dados, 1), WEBP_MUX_OK);
-    WebPData saida{};
-    EXPECT_EQ(WebPMuxAssemble(mux, &saida), WEBP_MUX_OK);
-    Bytes out(saida.bytes, saida.bytes + saida.size);
-    WebPDataClear(&saida);
-    WebPMuxDelete(mux);
-    return out;
+    return Monta(mux);
 }
 
 // An animation on a canvas of `largura` × `altura` whose background colour
@@ -825,12 +831,7 @@ Bytes AnimacaoWebp(int largura, int altura, const std::vector<QuadroWebp>& quadr
         quadro.blend_method = WEBP_MUX_BLEND;
         EXPECT_EQ(WebPMuxPushFrame(mux, &quadro, 1), WEBP_MUX_OK);
     }
-    WebPData saida{};
-    EXPECT_EQ(WebPMuxAssemble(mux, &saida), WEBP_MUX_OK);
-    Bytes out(saida.bytes, saida.bytes + saida.size);
-    WebPDataClear(&saida);
-    WebPMuxDelete(mux);
-    return out;
+    return Monta(mux);
 }
 
 // Lossy and lossless, each with and without transparency: each layout

@@ -102,6 +102,8 @@ void AmostraCorrida(ImageView img, double x, double y, double sx, double sy, int
     }
 }
 
+bool NaImagem(ImageView img, Ponto p) { return p.x >= 0 && p.y >= 0 && p.x <= img.width - 1 && p.y <= img.height - 1; }
+
 // The band's frame: u along the line, v across it (towards the band's
 // bottom when read along +u); top(u) and bottom(u) are the strokes' ends.
 struct Moldura {
@@ -113,20 +115,22 @@ struct Moldura {
     double Topo(double u) const { return a0 + a1 * u; }
     double Base(double u) const { return b0 + b1 * u; }
     double Altura(double u) const { return Base(u) - Topo(u); }
+    // How far past each end the strip decoded reaches: beside a band the
+    // paper is clear.
+    double Margem() const { return 1.2 * Altura((u0 + u1) / 2); }
     // How far from the line the band's edges reach at its ends.
     double Borda() const { return std::max({std::abs(Topo(u0)), std::abs(Base(u0)), std::abs(Topo(u1)), std::abs(Base(u1))}); }
-    // Whether the frame, with the 1.2 heights decoded beyond each end, is
-    // long enough to hold a whole band: a band is about 37 times as long
-    // as it is tall, and half that leaves room for a far end printed
-    // smaller and a height taken too large.
-    bool CabeBanda() const { return u1 - u0 + 2.4 * Altura((u0 + u1) / 2) >= 20 * Altura((u0 + u1) / 2); }
+    // Whether the frame, with the margin decoded beyond each end, is long
+    // enough to hold a whole band: a band is about 37 times as long as it
+    // is tall, and half that leaves room for a far end printed smaller and
+    // a height taken too large.
+    bool CabeBanda() const { return u1 - u0 + 2 * Margem() >= 20 * Altura((u0 + u1) / 2); }
     // Whether the band's four corners lie inside the picture.
     bool Dentro(ImageView img) const
     {
         for (const double u : {u0, u1}) {
             for (const double v : {Topo(u), Base(u)}) {
-                const Ponto p = Em(u, v);
-                if (!(p.x >= 0 && p.y >= 0 && p.x <= img.width - 1 && p.y <= img.height - 1)) {
+                if (!NaImagem(img, Em(u, v))) {
                     return false;
                 }
             }
@@ -1058,7 +1062,7 @@ Decodificada DecodificaMoldura(ImageView img, const Candidato& candidato, const 
     // Small prints are sampled every half pixel along the band, so the
     // profiles keep the strokes' sub-pixel places.
     const double du = altura < 30 ? 0.5 : 1.0;
-    const double margem = 1.2 * altura;
+    const double margem = m.Margem();
     const double ua = m.u0 - margem;
     const int nu = static_cast<int>((m.u1 + margem - ua) / du);
     if (!(altura >= 3) || nu < 8) {
@@ -1857,21 +1861,18 @@ Decodificada DecodificaLinha(ImageView img, const Candidato& candidato, Molduras
             // Ink runs to an end of the strip: the band may go on past a
             // frame found short there (the run of strong pieces ending at
             // a faint character).  Read again with the frame three pitches
-            // longer at that end.
-            // Not where the strip already runs past the picture's border.
+            // longer at that end, unless the strip already runs past the
+            // picture's border there.
+            const auto dentro = [&](double u) { return NaImagem(img, m.Em(u, (m.Topo(u) + m.Base(u)) / 2)); };
             Moldura maior = m;
-            const double margem = 1.2 * m.Altura((m.u0 + m.u1) / 2);
-            const auto dentro = [&](double u) {
-                const Ponto p = m.Em(u, (m.Topo(u) + m.Base(u)) / 2);
-                return p.x >= 0 && p.y >= 0 && p.x <= img.width - 1 && p.y <= img.height - 1;
-            };
-            maior.u0 -= tintaNasPontas[0] && dentro(m.u0 - margem) ? 3 * passo : 0;
-            maior.u1 += tintaNasPontas[1] && dentro(m.u1 + margem) ? 3 * passo : 0;
-            double outroPasso = 0;
-            Decodificada d = maior.u0 < m.u0 || maior.u1 > m.u1 ? DecodificaMoldura(img, candidato, maior, outroPasso, extensao)
-                                                                : Decodificada{};
-            if (d.Qualidade > saida.Qualidade) {
-                saida = std::move(d), m = maior, passo = outroPasso;
+            maior.u0 -= tintaNasPontas[0] && dentro(m.u0 - m.Margem()) ? 3 * passo : 0;
+            maior.u1 += tintaNasPontas[1] && dentro(m.u1 + m.Margem()) ? 3 * passo : 0;
+            if (maior.u0 < m.u0 || maior.u1 > m.u1) {
+                double outroPasso = 0;
+                Decodificada d = DecodificaMoldura(img, candidato, maior, outroPasso, extensao);
+                if (d.Qualidade > saida.Qualidade) {
+                    saida = std::move(d), m = maior, passo = outroPasso;
+                }
             }
         }
     } else {
